@@ -1,0 +1,20 @@
+// Where the host's command-line output goes: standard output, or a test's capture.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qvsim {
+
+// Writes text to the transcript (converted to UTF-8 at the edge).
+void consoleWrite(std::wstring_view text);
+void consoleWrite(std::string_view utf8);
+
+// While a capture is set, output is appended to it instead of going to stdout.
+void setConsoleCapture(std::wstring* capture);
+
+// UTF-8 <-> wide conversions used at the host's edges (files, terminal).
+std::string toUtf8(std::wstring_view text);
+std::wstring fromUtf8(std::string_view text);
+
+}  // namespace qvsim

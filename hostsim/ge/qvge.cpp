@@ -1,0 +1,306 @@
+// The host geometry library: vector and matrix algebra behind host/qvge.h.
+#include "host/qvge.h"
+
+#include <cmath>
+#include <iomanip>
+
+const QvGeVector3d QvGeVector3d::kIdentity{0.0, 0.0, 0.0};
+const QvGeVector3d QvGeVector3d::kXAxis{1.0, 0.0, 0.0};
+const QvGeVector3d QvGeVector3d::kYAxis{0.0, 1.0, 0.0};
+const QvGeVector3d QvGeVector3d::kZAxis{0.0, 0.0, 1.0};
+const QvGePoint3d QvGePoint3d::kOrigin{0.0, 0.0, 0.0};
+const QvGeMatrix3d QvGeMatrix3d::kIdentity{};
+
+// ---- vectors ------------------------------------------------------------------
+
+double QvGeVector3d::length() const { return std::sqrt(lengthSqrd()); }
+
+bool QvGeVector3d::isZeroLength(const QvGeTol& tol) const { return length() <= tol.equalVector; }
+
+QvGeVector3d& QvGeVector3d::normalize(const QvGeTol& tol)
+{
+    const double len = length();
+    if (len > tol.equalVector) {
+        x /= len;
+        y /= len;
+        z /= len;
+    }
+    return *this;
+}
+
+QvGeVector3d QvGeVector3d::normal(const QvGeTol& tol) const
+{
+    QvGeVector3d v = *this;
+    return v.normalize(tol);
+}
+
+QvGeVector3d QvGeVector3d::crossProduct(const QvGeVector3d& v) const
+{
+    return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+}
+
+QvGeVector3d QvGeVector3d::perpVector() const
+{
+    // Cross with the axis least aligned with this vector.
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    const QvGeVector3d axis = (ax <= ay && ax <= az) ? kXAxis : (ay <= az ? kYAxis : kZAxis);
+    return crossProduct(axis).normalize();
+}
+
+bool QvGeVector3d::isEqualTo(const QvGeVector3d& v, const QvGeTol& tol) const
+{
+    return (*this - v).length() <= tol.equalVector;
+}
+
+QvGeVector3d& QvGeVector3d::transformBy(const QvGeMatrix3d& m)
+{
+    const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z;
+    const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z;
+    const double nz = m.entry[2][0] * x + m.entry[2][1] * y + m.entry[2][2] * z;
+    x = nx;
+    y = ny;
+    z = nz;
+    return *this;
+}
+
+QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
+{
+    return transformBy(QvGeMatrix3d::rotation(angle, axis));
+}
+
+// ---- points -------------------------------------------------------------------
+
+QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
+{
+    return transformBy(QvGeMatrix3d::rotation(angle, axis, wrtPoint));
+}
+
+QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
+{
+    const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z + m.entry[0][3];
+    const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z + m.entry[1][3];
+    const double nz = m.entry[2][0] * x + m.entry[2][1] * y + m.entry[2][2] * z + m.entry[2][3];
+    x = nx;
+    y = ny;
+    z = nz;
+    return *this;
+}
+
+double QvGePoint3d::distanceTo(const QvGePoint3d& p) const { return (*this - p).length(); }
+
+bool QvGePoint3d::isEqualTo(const QvGePoint3d& p, const QvGeTol& tol) const
+{
+    return distanceTo(p) <= tol.equalPoint;
+}
+
+// ---- matrices -----------------------------------------------------------------
+
+QvGeMatrix3d::QvGeMatrix3d() { setToIdentity(); }
+
+QvGeMatrix3d& QvGeMatrix3d::setToIdentity()
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            entry[r][c] = r == c ? 1.0 : 0.0;
+    return *this;
+}
+
+QvGeMatrix3d& QvGeMatrix3d::setToScaling(double scale, const QvGePoint3d& center)
+{
+    setToIdentity();
+    for (int i = 0; i < 3; ++i)
+        entry[i][i] = scale;
+    // p' = center + scale * (p - center)
+    entry[0][3] = center.x * (1.0 - scale);
+    entry[1][3] = center.y * (1.0 - scale);
+    entry[2][3] = center.z * (1.0 - scale);
+    return *this;
+}
+
+QvGeMatrix3d& QvGeMatrix3d::setToTranslation(const QvGeVector3d& v)
+{
+    setToIdentity();
+    entry[0][3] = v.x;
+    entry[1][3] = v.y;
+    entry[2][3] = v.z;
+    return *this;
+}
+
+QvGeMatrix3d& QvGeMatrix3d::setToRotation(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
+{
+    setToIdentity();
+    const QvGeVector3d u = axis.normal();
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    entry[0][0] = t * u.x * u.x + c;
+    entry[0][1] = t * u.x * u.y - s * u.z;
+    entry[0][2] = t * u.x * u.z + s * u.y;
+    entry[1][0] = t * u.x * u.y + s * u.z;
+    entry[1][1] = t * u.y * u.y + c;
+    entry[1][2] = t * u.y * u.z - s * u.x;
+    entry[2][0] = t * u.x * u.z - s * u.y;
+    entry[2][1] = t * u.y * u.z + s * u.x;
+    entry[2][2] = t * u.z * u.z + c;
+    // p' = center + R (p - center)
+    for (int r = 0; r < 3; ++r)
+        entry[r][3] = (r == 0 ? center.x : r == 1 ? center.y : center.z) -
+                      (entry[r][0] * center.x + entry[r][1] * center.y + entry[r][2] * center.z);
+    return *this;
+}
+
+QvGeMatrix3d& QvGeMatrix3d::setToProduct(const QvGeMatrix3d& a, const QvGeMatrix3d& b)
+{
+    QvGeMatrix3d out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += a.entry[r][k] * b.entry[k][c];
+            out.entry[r][c] = sum;
+        }
+    *this = out;
+    return *this;
+}
+
+QvGeMatrix3d& QvGeMatrix3d::setCoordSystem(const QvGePoint3d& origin, const QvGeVector3d& xAxis,
+                                           const QvGeVector3d& yAxis, const QvGeVector3d& zAxis)
+{
+    setToIdentity();
+    const QvGeVector3d axes[3] = {xAxis, yAxis, zAxis};
+    for (int c = 0; c < 3; ++c) {
+        entry[0][c] = axes[c].x;
+        entry[1][c] = axes[c].y;
+        entry[2][c] = axes[c].z;
+    }
+    entry[0][3] = origin.x;
+    entry[1][3] = origin.y;
+    entry[2][3] = origin.z;
+    return *this;
+}
+
+void QvGeMatrix3d::getCoordSystem(QvGePoint3d& origin, QvGeVector3d& xAxis, QvGeVector3d& yAxis,
+                                  QvGeVector3d& zAxis) const
+{
+    origin = {entry[0][3], entry[1][3], entry[2][3]};
+    xAxis = {entry[0][0], entry[1][0], entry[2][0]};
+    yAxis = {entry[0][1], entry[1][1], entry[2][1]};
+    zAxis = {entry[0][2], entry[1][2], entry[2][2]};
+}
+
+QvGeMatrix3d QvGeMatrix3d::scaling(double scale, const QvGePoint3d& center)
+{
+    QvGeMatrix3d m;
+    return m.setToScaling(scale, center);
+}
+
+QvGeMatrix3d QvGeMatrix3d::translation(const QvGeVector3d& v)
+{
+    QvGeMatrix3d m;
+    return m.setToTranslation(v);
+}
+
+QvGeMatrix3d QvGeMatrix3d::rotation(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
+{
+    QvGeMatrix3d m;
+    return m.setToRotation(angle, axis, center);
+}
+
+QvGeMatrix3d QvGeMatrix3d::operator*(const QvGeMatrix3d& m) const
+{
+    QvGeMatrix3d out;
+    return out.setToProduct(*this, m);
+}
+
+QvGeMatrix3d& QvGeMatrix3d::operator*=(const QvGeMatrix3d& m) { return setToProduct(*this, m); }
+
+double QvGeMatrix3d::det() const
+{
+    const auto& e = entry;
+    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+           e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+           e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+}
+
+bool QvGeMatrix3d::isSingular(const QvGeTol& tol) const
+{
+    return std::fabs(det()) <= tol.equalVector || !std::isfinite(det());
+}
+
+double QvGeMatrix3d::scale() const
+{
+    return QvGeVector3d(entry[0][0], entry[1][0], entry[2][0]).length();
+}
+
+bool QvGeMatrix3d::isUniScaledOrtho(const QvGeTol& tol) const
+{
+    QvGeVector3d col[3];
+    for (int c = 0; c < 3; ++c)
+        col[c] = {entry[0][c], entry[1][c], entry[2][c]};
+    const double s = col[0].length();
+    if (!(s > tol.equalVector) || !std::isfinite(s))
+        return false;
+    // Relative tolerances: a drawing may be scaled by large factors.
+    const double eps = 1e-9;
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(col[c].length() - s) > eps * s)
+            return false;
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            if (std::fabs(col[a].dotProduct(col[b])) > eps * s * s)
+                return false;
+    return true;
+}
+
+QvGeMatrix3d QvGeMatrix3d::inverse() const
+{
+    QvGeMatrix3d out;
+    const double d = det();
+    if (d == 0.0 || !std::isfinite(d))
+        return out;
+    const auto& e = entry;
+    double inv[3][3];
+    inv[0][0] = (e[1][1] * e[2][2] - e[1][2] * e[2][1]) / d;
+    inv[0][1] = (e[0][2] * e[2][1] - e[0][1] * e[2][2]) / d;
+    inv[0][2] = (e[0][1] * e[1][2] - e[0][2] * e[1][1]) / d;
+    inv[1][0] = (e[1][2] * e[2][0] - e[1][0] * e[2][2]) / d;
+    inv[1][1] = (e[0][0] * e[2][2] - e[0][2] * e[2][0]) / d;
+    inv[1][2] = (e[0][2] * e[1][0] - e[0][0] * e[1][2]) / d;
+    inv[2][0] = (e[1][0] * e[2][1] - e[1][1] * e[2][0]) / d;
+    inv[2][1] = (e[0][1] * e[2][0] - e[0][0] * e[2][1]) / d;
+    inv[2][2] = (e[0][0] * e[1][1] - e[0][1] * e[1][0]) / d;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            out.entry[r][c] = inv[r][c];
+        out.entry[r][3] = -(inv[r][0] * e[0][3] + inv[r][1] * e[1][3] + inv[r][2] * e[2][3]);
+    }
+    return out;
+}
+
+bool QvGeMatrix3d::isEqualTo(const QvGeMatrix3d& m, const QvGeTol& tol) const
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(entry[r][c] - m.entry[r][c]) > tol.equalPoint)
+                return false;
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& os, const QvGePoint3d& p)
+{
+    return os << std::setprecision(17) << '(' << p.x << ", " << p.y << ", " << p.z << ')';
+}
+
+std::ostream& operator<<(std::ostream& os, const QvGeVector3d& v)
+{
+    return os << std::setprecision(17) << '<' << v.x << ", " << v.y << ", " << v.z << '>';
+}
+
+std::ostream& operator<<(std::ostream& os, const QvGeMatrix3d& m)
+{
+    os << std::setprecision(17) << '[';
+    for (int r = 0; r < 4; ++r) {
+        os << (r ? "; " : "");
+        for (int c = 0; c < 4; ++c)
+            os << (c ? ", " : "") << m.entry[r][c];
+    }
+    return os << ']';
+}

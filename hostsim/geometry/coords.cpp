@@ -5,9 +5,19 @@
 
 namespace qvsim {
 
+namespace {
+
+// A normal of no length has no plane: such an entity lies in the world's XY plane.
+QvGeVector3d usableNormal(const QvGeVector3d& normal)
+{
+    return normal.isZeroLength() ? QvGeVector3d::kZAxis : normal.normal();
+}
+
+}  // namespace
+
 QvGeVector3d arbitraryXAxis(const QvGeVector3d& normal)
 {
-    const QvGeVector3d n = normal.normal();
+    const QvGeVector3d n = usableNormal(normal);
     const double limit = 1.0 / 64.0;
     const QvGeVector3d ax = (std::fabs(n.x) < limit && std::fabs(n.y) < limit)
                                 ? QvGeVector3d::kYAxis.crossProduct(n)
@@ -17,7 +27,7 @@ QvGeVector3d arbitraryXAxis(const QvGeVector3d& normal)
 
 QvGeMatrix3d entityToWorld(const QvGeVector3d& normal)
 {
-    const QvGeVector3d n = normal.normal();
+    const QvGeVector3d n = usableNormal(normal);
     const QvGeVector3d x = arbitraryXAxis(n);
     const QvGeVector3d y = n.crossProduct(x).normal();
     QvGeMatrix3d m;
@@ -32,6 +42,9 @@ QvGeMatrix3d ucsToWorld(const Ucs& ucs)
     const QvGeVector3d z = x.crossProduct(ucs.yAxis).normal();
     const QvGeVector3d y = z.crossProduct(x).normal();
     QvGeMatrix3d m;
+    // Axes that span no plane (one of no length, or both parallel): the world's axes.
+    if (x.isZeroLength() || z.isZeroLength())
+        return m.setCoordSystem(ucs.origin, QvGeVector3d::kXAxis, QvGeVector3d::kYAxis, QvGeVector3d::kZAxis);
     return m.setCoordSystem(ucs.origin, x, y, z);
 }
 

@@ -1,5 +1,7 @@
 // Coordinate systems: the user coordinate system and an entity's own system by its normal.
 //
+// Error contract: never fails; degenerate axes fall back to the world's (see below).
+//
 // An entity's own system follows the arbitrary-axis rule: its z axis is the normal,
 // its x axis is Wy x N when the normal is close to the world z axis (|Nx|, |Ny| both
 // below 1/64), Wz x N otherwise, and its y axis completes the right-handed set.
@@ -21,12 +23,14 @@ struct Ucs {
     }
 };
 
-// The x axis of an entity's own system for a unit normal.
+// The x axis of an entity's own system for a normal (of any length).
 QvGeVector3d arbitraryXAxis(const QvGeVector3d& normal);
-// Entity's own system -> world, and back. The normal need not be of unit length.
+// Entity's own system -> world, and back. The normal need not be of unit length; a
+// normal of no length counts as the world's z axis.
 QvGeMatrix3d entityToWorld(const QvGeVector3d& normal);
 QvGeMatrix3d worldToEntity(const QvGeVector3d& normal);
-// UCS -> world, and back. The axes are made orthonormal first (y is re-derived).
+// UCS -> world, and back. The axes are made orthonormal first (y is re-derived); axes
+// that span no plane count as the world's, at the UCS's origin.
 QvGeMatrix3d ucsToWorld(const Ucs& ucs);
 QvGeMatrix3d worldToUcs(const Ucs& ucs);
 

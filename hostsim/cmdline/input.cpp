@@ -1,0 +1,198 @@
+// The input sources, line classification (Enter, cancel, comments) and the echo.
+#include "hostsim/cmdline/input.h"
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "hostsim/app/console.h"
+#include "hostsim/cmdline/line_editor.h"
+#include "hostsim/cmdline/transcript.h"
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
+
+namespace qvsim {
+
+namespace {
+
+// Lines of UTF-8 text from a stream; carriage returns of CRLF scripts and a leading
+// byte-order mark are dropped.
+class StreamSource final : public LineSource {
+public:
+    StreamSource(std::istream* stream, std::unique_ptr<std::istream> owned)
+        : m_stream(stream), m_owned(std::move(owned)) {}
+    Raw next(std::wstring_view) override
+    {
+        std::string line;
+        if (!m_stream || !std::getline(*m_stream, line))
+            return {Raw::End, {}};
+        if (m_first) {
+            m_first = false;
+            if (line.rfind("\xEF\xBB\xBF", 0) == 0)
+                line.erase(0, 3);
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return {Raw::Text, fromUtf8(line)};
+    }
+    bool isScript() const override { return true; }
+
+private:
+    std::istream* m_stream;
+    std::unique_ptr<std::istream> m_owned;
+    bool m_first = true;
+};
+
+class QueueSource final : public LineSource {
+public:
+    Raw next(std::wstring_view) override
+    {
+        if (lines.empty())
+            return {Raw::End, {}};
+        Raw r{Raw::Text, std::move(lines.front())};
+        lines.pop_front();
+        return r;
+    }
+    bool isScript() const override { return true; }
+    std::deque<std::wstring> lines;
+};
+
+struct InputState {
+    std::unique_ptr<LineSource> source = std::make_unique<QueueSource>();
+    QueueSource* queue = static_cast<QueueSource*>(source.get());
+    bool endedAtPrompt = false;
+};
+
+InputState& state()
+{
+    static InputState s;
+    return s;
+}
+
+void replaceSource(std::unique_ptr<LineSource> source)
+{
+    InputState& s = state();
+    s.source = std::move(source);
+    s.queue = nullptr;
+}
+
+QueueSource& queue()
+{
+    InputState& s = state();
+    if (!s.queue) {
+        auto q = std::make_unique<QueueSource>();
+        s.queue = q.get();
+        s.source = std::move(q);
+    }
+    return *s.queue;
+}
+
+std::wstring trimmed(std::wstring_view s)
+{
+    const auto b = s.find_first_not_of(L" \t\r\n\f\v");
+    if (b == std::wstring_view::npos)
+        return {};
+    const auto e = s.find_last_not_of(L" \t\r\n\f\v");
+    return std::wstring(s.substr(b, e - b + 1));
+}
+
+std::wstring_view lastLine(std::wstring_view prompt)
+{
+    const auto nl = prompt.rfind(L'\n');
+    return nl == std::wstring_view::npos ? prompt : prompt.substr(nl + 1);
+}
+
+}  // namespace
+
+Input readInput(std::wstring_view prompt)
+{
+    InputState& s = state();
+    transcriptWrite(prompt);
+    for (;;) {
+        LineSource::Raw raw = s.source->next(lastLine(prompt));
+        const bool shown = s.source->showsTyping();
+        if (raw.kind == LineSource::Raw::End) {
+            if (prompt != kIdlePrompt && !s.endedAtPrompt) {
+                s.endedAtPrompt = true;
+                transcriptWrite(L"\n** The script ended while a prompt was waiting; the prompt is answered as a cancel. **");
+            }
+            return {Input::End, {}};
+        }
+        if (raw.kind == LineSource::Raw::Cancel) {
+            transcriptEcho(L"^C", shown);
+            return {Input::Cancel, {}};
+        }
+        std::wstring text = trimmed(raw.text);
+        if (!text.empty() && text.front() == L';')
+            continue;  // a comment: not an answer, not echoed
+        transcriptEcho(text, shown);
+        if (text == L"^C")
+            return {Input::Cancel, {}};
+        return {Input::Line, std::move(text)};
+    }
+}
+
+bool openScriptFile(const std::string& path, std::string& error)
+{
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) {
+        error = "cannot open the file";
+        return false;
+    }
+    std::istream* stream = file.get();
+    replaceSource(std::make_unique<StreamSource>(stream, std::move(file)));
+    state().endedAtPrompt = false;
+    return true;
+}
+
+void useStandardInput(bool forceScript)
+{
+#if !defined(_WIN32)
+    if (!forceScript && ::isatty(0) && ::isatty(1)) {
+        replaceSource(makeTerminalSource());
+        return;
+    }
+#endif
+    replaceSource(std::make_unique<StreamSource>(&std::cin, nullptr));
+}
+
+void setInputSource(std::unique_ptr<LineSource> source)
+{
+    replaceSource(std::move(source));
+    state().endedAtPrompt = false;
+}
+
+void setScriptText(std::wstring_view script)
+{
+    auto stream = std::make_unique<std::istringstream>(toUtf8(script));
+    std::istream* raw = stream.get();
+    setInputSource(std::make_unique<StreamSource>(raw, std::move(stream)));
+}
+
+void pushInput(std::wstring line) { queue().lines.push_back(std::move(line)); }
+
+std::size_t inputLeft() { return state().queue ? state().queue->lines.size() : 0; }
+
+std::vector<std::wstring> inputLeftLines()
+{
+    if (!state().queue)
+        return {};
+    return {state().queue->lines.begin(), state().queue->lines.end()};
+}
+
+void resetInput()
+{
+    queue().lines.clear();
+    state().endedAtPrompt = false;
+    resetTranscript();
+}
+
+bool inputFromScript() { return state().source->isScript(); }
+
+bool scriptEndedAtPrompt() { return state().endedAtPrompt; }
+
+}  // namespace qvsim

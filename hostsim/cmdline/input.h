@@ -1,0 +1,74 @@
+// Where the command line's input comes from, one input per line, and how a line reads.
+//
+// [X] script file, standard input as a script, a test queue, the interactive terminal
+//     (line editor: left/right, Home/End, Backspace/Delete, history up/down, Ctrl-C
+//     cancels, Ctrl-D on an empty line ends input)
+// [X] an empty line is Enter; "^C" is cancel; a line whose first non-blank is ";" is
+//     a comment (skipped, not echoed); blanks around an input are trimmed
+// [X] every prompt is followed in the transcript by the input that answered it
+// [X] the script ending while a prompt waits is noted once and answered as the end
+// [ ] transparent commands, menu macros, ";" as Enter inside a line
+//
+// Error contract: readInput never fails; the end of input is the End kind.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvsim {
+
+struct Input {
+    enum Kind { Line, Cancel, End } kind = End;
+    std::wstring text;  // trimmed; empty for Enter
+};
+
+// The idle prompt: the end of input there is the normal end of a session, not a
+// prompt left waiting.
+inline constexpr std::wstring_view kIdlePrompt = L"\nCommand: ";
+
+// Prints the prompt, reads one input, and echoes it into the transcript.
+Input readInput(std::wstring_view prompt);
+
+// A source of raw lines (before trimming and classification).
+class LineSource {
+public:
+    struct Raw {
+        enum Kind { Text, Cancel, End } kind = End;
+        std::wstring text;
+    };
+    virtual ~LineSource() = default;
+    // `promptTail` is the prompt's last line, for a terminal that redraws it.
+    virtual Raw next(std::wstring_view promptTail) = 0;
+    // A script feeds input (CMDACTIVE bit 4); a person at a terminal does not.
+    virtual bool isScript() const = 0;
+    // True when the typed text is already on the screen (the terminal showed it).
+    virtual bool showsTyping() const { return false; }
+};
+
+// Input from a script file (UTF-8, one input per line). False with the reason when the
+// file cannot be read.
+bool openScriptFile(const std::string& path, std::string& error);
+// Standard input: interactive when it is a terminal, unless `forceScript`.
+void useStandardInput(bool forceScript);
+// Any other source (tests).
+void setInputSource(std::unique_ptr<LineSource> source);
+// The whole script as text, one input per line (tests).
+void setScriptText(std::wstring_view script);
+
+// The test queue: pushInput switches input to the queue and appends a line; a prompt
+// that finds the queue empty is answered as the end of input.
+void pushInput(std::wstring line);
+std::size_t inputLeft();
+std::vector<std::wstring> inputLeftLines();
+// Back to an empty queue, with the "ended" note forgotten.
+void resetInput();
+
+// True when the current input is a script (file, piped standard input, test queue).
+bool inputFromScript();
+// True once input ended while a prompt other than the idle one was waiting.
+bool scriptEndedAtPrompt();
+
+}  // namespace qvsim

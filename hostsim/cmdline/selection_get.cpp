@@ -1,0 +1,331 @@
+// qvedSSGet: the interactive selection prompt and the programmatic modes.
+//
+// Interactive input, one per line, until an empty line:
+//   x,y                   the topmost object under the point (nothing there: "0 found")
+//   ALL                   every object of model space
+//   L / LAST              the last object drawn;  P / PREVIOUS  the previous selection
+//   W / WINDOW [p1 p2]    inside the window; C / CROSSING [p1 p2] touched by it; without
+//                         the corners on the line they are asked for
+//   H / HANDLE [h ...]    by handle; without handles on the line they are asked for
+//   R / REMOVE, A / ADD   switch between removing and adding
+// Each input prints "N found" (", T total" once the set held members before) and how
+// many were on a locked layer (mode ":L") or filtered out. Mode strings: null or ""
+// (the prompt), with flags ":L" (reject locked layers) and ":S" (end after the first
+// input that selects something; other ":" flags are accepted and ignored); "X", "L",
+// "P" (no prompt), "W" and "C" with pt1/pt2 (UCS points of three doubles); a leading
+// "_" is allowed.
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "host/qved.h"
+#include "hostsim/cmdline/arming.h"
+#include "hostsim/cmdline/input.h"
+#include "hostsim/cmdline/messages.h"
+#include "hostsim/cmdline/parse_input.h"
+#include "hostsim/cmdline/selection_filter.h"
+#include "hostsim/cmdline/selection_modes.h"
+#include "hostsim/cmdline/selection_sets.h"
+#include "hostsim/cmdline/sysvars.h"
+#include "hostsim/cmdline/transcript.h"
+#include "hostsim/app/documents.h"
+#include "hostsim/db/database.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/query.h"
+#include "hostsim/db/records.h"
+
+namespace qvsim {
+
+namespace {
+
+enum class Mode { Prompt, All, Last, Previous, Window, Crossing };
+
+struct Options {
+    Mode mode = Mode::Prompt;
+    bool rejectLocked = false;
+    bool single = false;
+};
+
+std::wstring upper(std::wstring_view s)
+{
+    std::wstring out(s);
+    for (wchar_t& c : out)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return out;
+}
+
+bool parseMode(const wchar_t* text, Options& o)
+{
+    std::wstring s = text ? upper(text) : std::wstring();
+    if (!s.empty() && s.front() == L'_')
+        s.erase(0, 1);
+    const auto colon = s.find(L':');
+    const std::wstring word = s.substr(0, colon);
+    if (word.empty())
+        o.mode = Mode::Prompt;
+    else if (word == L"X")
+        o.mode = Mode::All;
+    else if (word == L"L")
+        o.mode = Mode::Last;
+    else if (word == L"P")
+        o.mode = Mode::Previous;
+    else if (word == L"W")
+        o.mode = Mode::Window;
+    else if (word == L"C")
+        o.mode = Mode::Crossing;
+    else
+        return false;
+    for (std::size_t i = colon; i != std::wstring::npos && i < s.size();) {
+        const auto next = s.find(L':', i + 1);
+        const std::wstring flag = s.substr(i + 1, next == std::wstring::npos ? std::wstring::npos : next - i - 1);
+        if (flag == L"L")
+            o.rejectLocked = true;
+        else if (flag == L"S")
+            o.single = true;
+        i = next;
+    }
+    return true;
+}
+
+struct Tally {
+    int found = 0;
+    int added = 0;
+    int duplicate = 0;
+    int locked = 0;
+    int filtered = 0;
+    int removed = 0;
+};
+
+struct Selection {
+    const Options& options;
+    const SelectionFilter& filter;
+    EntitySet members;
+    bool removing = false;
+
+    Tally offer(const std::vector<QvDbObjectId>& ids)
+    {
+        Tally t;
+        for (QvDbObjectId id : ids) {
+            if (id.isNull())
+                continue;
+            ++t.found;
+            EntityName name;
+            if (qvdbGetXelName(name, id) != Qvhx::eOk)
+                continue;
+            const EntityKey key{name[0], name[1]};
+            if (removing) {
+                t.removed += members.remove(key) ? 1 : 0;
+            } else if (options.rejectLocked && isOnLockedLayer(id)) {
+                ++t.locked;
+            } else if (!filter.admits(id)) {
+                ++t.filtered;
+            } else if (members.add(key)) {
+                ++t.added;
+            } else {
+                ++t.duplicate;
+            }
+        }
+        return t;
+    }
+
+    void report(const Tally& t, std::size_t before) const
+    {
+        std::wstring line = L"\n" + std::to_wstring(t.found) + L" found";
+        if (t.duplicate > 0)
+            line += L" (" + std::to_wstring(t.duplicate) + L" duplicate)";
+        if (t.removed > 0)
+            line += L", " + std::to_wstring(t.removed) + L" removed";
+        if (before > 0 || t.removed > 0)
+            line += L", " + std::to_wstring(members.size()) + L" total";
+        if (t.locked > 0)
+            line += L"\n" + std::to_wstring(t.locked) + (t.locked == 1 ? L" was" : L" were") + L" on a locked layer.";
+        if (t.filtered > 0)
+            line += L"\n" + std::to_wstring(t.filtered) + (t.filtered == 1 ? L" was" : L" were") + L" filtered out.";
+        transcriptWrite(line);
+    }
+};
+
+std::vector<std::wstring> words(std::wstring_view s)
+{
+    std::vector<std::wstring> out;
+    std::wstring w;
+    for (wchar_t c : s) {
+        if (c == L' ' || c == L'\t') {
+            if (!w.empty())
+                out.push_back(std::move(w));
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (!w.empty())
+        out.push_back(std::move(w));
+    return out;
+}
+
+std::vector<QvDbObjectId> livePrevious()
+{
+    std::vector<QvDbObjectId> ids;
+    for (const EntityKey& k : previousSelection().members()) {
+        const EntityName name = {k.a, k.b};
+        QvDbObjectId id;
+        if (qvdbGetObjectId(id, name) == Qvhx::eOk && id.isValid())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<QvDbObjectId> byHandles(const Database& db, const std::vector<std::wstring>& handles)
+{
+    std::vector<QvDbObjectId> ids;
+    for (const std::wstring& h : handles) {
+        const QvDbObjectId id = findEntityByHandle(db, h);
+        const QvDbImpObject* r = resolveObjectId(id);
+        if (!r || r->owner != OwnerKind::ModelSpace)
+            transcriptWrite(L"\nNo object with handle " + h + L" in the drawing.");
+        else
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+enum class Asked { Got, Cancelled };
+
+Asked askPoint(const wchar_t* prompt, Point2& p)
+{
+    for (;;) {
+        const Input in = readInput(prompt);
+        if (in.kind != Input::Line) {
+            if (in.kind == Input::Cancel)
+                transcriptWrite(msg::kCancel);
+            return Asked::Cancelled;
+        }
+        QvGePoint3d q;
+        if (parsePoint(in.text, q)) {
+            p = {q.x, q.y};
+            return Asked::Got;
+        }
+        transcriptWrite(L"\nRequires a point: x,y or x,y,z.");
+    }
+}
+
+const wchar_t kSelectionHelp[] =
+    L"\nExpects a point or ALL/Last/Previous/Window/Crossing/Handle/Add/Remove.";
+
+// Runs the prompt until an empty line. False when cancelled.
+bool promptLoop(const Database& db, Selection& sel)
+{
+    for (;;) {
+        const Input in = readInput(sel.removing ? L"\nRemove objects: " : msg::kSelectObjects);
+        if (in.kind != Input::Line) {
+            if (in.kind == Input::Cancel)
+                transcriptWrite(msg::kCancel);
+            return false;
+        }
+        if (in.text.empty())
+            return true;
+        std::vector<QvDbObjectId> ids;
+        QvGePoint3d point;
+        const std::vector<std::wstring> w = words(in.text);
+        const std::wstring word = upper(w.front());
+        if (parsePoint(in.text, point)) {
+            ids.push_back(topmostAt(db, {point.x, point.y}, pickAperture()));
+            if (ids.front().isNull())
+                ids.clear();
+        } else if (word == L"ALL" && w.size() == 1) {
+            ids = modelSpaceEntities(db);
+        } else if ((word == L"L" || word == L"LAST") && w.size() == 1) {
+            ids.push_back(lastEntity(db));
+            if (ids.front().isNull())
+                ids.clear();
+        } else if ((word == L"P" || word == L"PREVIOUS") && w.size() == 1) {
+            ids = livePrevious();
+        } else if (word == L"W" || word == L"WINDOW" || word == L"C" || word == L"CROSSING") {
+            Point2 a, b;
+            QvGePoint3d pa, pb;
+            if (w.size() == 3 && parsePoint(w[1], pa) && parsePoint(w[2], pb)) {
+                a = {pa.x, pa.y};
+                b = {pb.x, pb.y};
+            } else if (w.size() == 1) {
+                if (askPoint(L"\nSpecify first corner: ", a) == Asked::Cancelled ||
+                    askPoint(L"\nSpecify opposite corner: ", b) == Asked::Cancelled)
+                    return false;
+            } else {
+                transcriptWrite(L"\n*Invalid selection*\nA window needs two corners: W x1,y1 x2,y2.");
+                continue;
+            }
+            ids = inWindow(db, a, b, word[0] == L'C');
+        } else if (word == L"H" || word == L"HANDLE") {
+            std::vector<std::wstring> handles(w.begin() + 1, w.end());
+            if (handles.empty()) {
+                const Input h = readInput(L"\nEnter handles: ");
+                if (h.kind != Input::Line) {
+                    if (h.kind == Input::Cancel)
+                        transcriptWrite(msg::kCancel);
+                    return false;
+                }
+                handles = words(h.text);
+            }
+            ids = byHandles(db, handles);
+        } else if ((word == L"R" || word == L"REMOVE") && w.size() == 1) {
+            sel.removing = true;
+            continue;
+        } else if ((word == L"A" || word == L"ADD") && w.size() == 1) {
+            sel.removing = false;
+            continue;
+        } else {
+            transcriptWrite(std::wstring(L"\n*Invalid selection*") + kSelectionHelp);
+            continue;
+        }
+        const std::size_t before = sel.members.size();
+        const Tally t = sel.offer(ids);
+        sel.report(t, before);
+        if (sel.options.single && t.added > 0)
+            return true;
+    }
+}
+
+}  // namespace
+
+}  // namespace qvsim
+
+int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbuf* filterList, SelectionSet ss)
+{
+    using namespace qvsim;
+    takeArming();  // a selection reads no keywords; the arming is spent all the same
+    Options options;
+    SelectionFilter filter;
+    const Database* db = currentDatabase();
+    if (!ss || !db || !parseMode(mode, options))
+        return ResultError;
+    if (!filter.compile(filterList)) {
+        transcriptWrite(L"\nThe selection filter list is malformed.");
+        return ResultError;
+    }
+    Selection sel{options, filter, {}, false};
+    switch (options.mode) {
+    case Mode::Prompt:
+        if (!promptLoop(*db, sel))
+            return ResultCancel;
+        break;
+    case Mode::All: sel.offer(modelSpaceEntities(*db)); break;
+    case Mode::Last: sel.offer({lastEntity(*db)}); break;
+    case Mode::Previous: sel.offer(livePrevious()); break;
+    case Mode::Window:
+    case Mode::Crossing: {
+        if (!pt1 || !pt2)
+            return ResultError;
+        const double* a = static_cast<const double*>(pt1);
+        const double* b = static_cast<const double*>(pt2);
+        sel.offer(inWindow(*db, {a[0], a[1]}, {b[0], b[1]}, options.mode == Mode::Crossing));
+        break;
+    }
+    }
+    if (sel.members.size() == 0)
+        return ResultError;
+    EntitySet& result = newSelectionSet(ss);
+    for (const EntityKey& k : sel.members.members())
+        result.add(k);
+    previousSelection() = sel.members;
+    return ResultNormal;
+}

@@ -1,0 +1,173 @@
+// The drawing database of one document: tables, objects by id and handle, model space,
+// and the settings a drawing file keeps.
+//
+// [X] objects with ids (O(1) lookup; ids of a closed drawing or of an undone object are
+//     told apart) and hex handles unique in the drawing (O(1) lookup)
+// [X] layers (locked), text styles (font file, width factor, oblique), block definitions
+//     holding entities (nested block references included)
+// [X] model space in drawing order; attributes owned by their block reference
+// [X] open rules, accounting, entity kinds and lists (host/qvdb.h, hostsim/db/*.cpp)
+// [X] the drawing's UCS, annotation scale and drawing-saved system variables
+// [X] unknown drawing-file fields kept per entity, per table entry and at top level
+// [X] undo of whole commands (hostsim/db/undo.h)
+// [ ] paper space and layouts, dictionaries, groups, external references
+// [ ] object reactors, transactions, purge, renaming or deleting table entries
+//
+// Errors: lookups answer null / -1 when nothing matches; nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "host/qvdb.h"
+#include "hostsim/db/records.h"
+#include "hostsim/geometry/coords.h"
+
+namespace qvsim {
+
+using SysvarValue = std::variant<double, std::int64_t, std::wstring>;
+
+struct Layer {
+    NameRef name = nullptr;
+    bool locked = false;
+    ExtraFieldsPtr extra;
+};
+
+struct TextStyle {
+    NameRef name = nullptr;
+    std::string font;  // a font file name (UTF-8), looked up beside the drawing first
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    ExtraFieldsPtr extra;
+};
+
+struct BlockDefinition {
+    NameRef name = nullptr;
+    QvGePoint3d base;
+    std::vector<std::uint32_t> entities;  // record indices, in drawing order
+    ExtraFieldsPtr extra;
+};
+
+struct AnnotationScale {
+    std::wstring name = L"1:1";
+    double paper = 1.0;
+    double drawing = 1.0;
+};
+
+struct UndoJournal;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Unique for the life of the process: object ids carry it.
+    std::uint32_t serial() const { return m_serial; }
+
+    // ---- tables (case-insensitive names) ----
+    std::vector<Layer>& layers() { return m_layers; }
+    const std::vector<Layer>& layers() const { return m_layers; }
+    std::vector<TextStyle>& styles() { return m_styles; }
+    const std::vector<TextStyle>& styles() const { return m_styles; }
+    std::vector<BlockDefinition>& blocks() { return m_blocks; }
+    const std::vector<BlockDefinition>& blocks() const { return m_blocks; }
+    int findLayer(std::wstring_view name) const;
+    int findStyle(std::wstring_view name) const;
+    int findBlock(std::wstring_view name) const;
+    const Layer* layerOf(NameRef name) const;
+    const TextStyle* styleOf(NameRef name) const;
+    const BlockDefinition* blockOf(NameRef name) const;
+    // Adds a table entry unless one of that name exists; answers its position.
+    int addLayer(std::wstring_view name, bool locked = false);
+    int addStyle(std::wstring_view name, std::string font, double widthFactor = 1.0, double oblique = 0.0);
+    int addBlock(std::wstring_view name, const QvGePoint3d& base = QvGePoint3d::kOrigin);
+
+    // ---- objects ----
+    // Null for an index that names nothing (never used, or its object was undone).
+    QvDbImpObject* object(std::uint32_t index) const
+    {
+        return index < m_objects.size() ? m_objects[index].get() : nullptr;
+    }
+    std::size_t objectSlots() const { return m_objects.size(); }
+    QvDbImpObject* findByHandle(std::uint64_t handle) const;
+    // Takes a record: gives it its index and, when it has none, a new handle. A handle
+    // already in use is refused (null). The record is not placed in any container.
+    QvDbImpObject* adopt(std::unique_ptr<QvDbImpObject> record);
+    // Adopts and appends to model space, to a block definition, or to a block
+    // reference's attributes. Null when refused.
+    QvDbImpObject* appendToModelSpace(std::unique_ptr<QvDbImpObject> record);
+    QvDbImpObject* appendToBlock(int block, std::unique_ptr<QvDbImpObject> record);
+    QvDbImpObject* appendAttribute(QvDbImpObject& insert, std::unique_ptr<QvDbImpObject> record);
+    // Marks an entity erased (or back); recorded for undo.
+    void setErased(QvDbImpObject& record, bool erased);
+    std::uint64_t nextHandle() const { return m_nextHandle; }
+
+    // Model space in drawing order, erased entities included.
+    const std::vector<std::uint32_t>& modelSpace() const { return m_modelSpace; }
+
+    // ---- the drawing's settings ----
+    const Ucs& ucs() const { return m_ucs; }
+    void setUcs(const Ucs& ucs) { m_ucs = ucs; }
+    AnnotationScale& annotationScale() { return m_annotationScale; }
+    const AnnotationScale& annotationScale() const { return m_annotationScale; }
+    // Drawing-saved system variables; which exist and their types belong to the command line.
+    std::map<std::wstring, SysvarValue> sysvars;
+    // The drawing file's folder (UTF-8; "" for a drawing never saved): fonts are looked up there first.
+    std::string folder;
+    // Unknown top-level members of the drawing file.
+    ExtraFieldsPtr extra;
+
+    // ---- undo (hostsim/db/undo.h) ----
+    // Called before an object's state changes: copies it into the running command's journal once.
+    void willModify(QvDbImpObject& record);
+    struct UndoState {
+        std::unique_ptr<UndoJournal> active;              // the running command's journal
+        std::vector<std::unique_ptr<UndoJournal>> done;   // finished commands, latest last
+        std::uint64_t commandSerial = 0;
+    };
+    UndoState& undoState() { return m_undo; }
+    const UndoState& undoState() const { return m_undo; }  // the renderer's before pictures read it
+    // How many objects of this database are open now.
+    std::int64_t openCount = 0;
+
+    // Removes an adopted record for good (undo of an addition). Its index is never reused.
+    void destroyRecord(std::uint32_t index);
+    void truncateModelSpace(std::size_t size) { m_modelSpace.resize(size); }
+    void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
+
+private:
+    std::uint32_t m_serial;
+    std::vector<Layer> m_layers;
+    std::vector<TextStyle> m_styles;
+    std::vector<BlockDefinition> m_blocks;
+    std::vector<std::unique_ptr<QvDbImpObject>> m_objects;  // slot 0 stays empty
+    std::unordered_map<std::uint64_t, std::uint32_t> m_byHandle;
+    std::vector<std::uint32_t> m_modelSpace;
+    std::uint64_t m_nextHandle = 1;
+    Ucs m_ucs;
+    AnnotationScale m_annotationScale;
+    UndoState m_undo;
+};
+
+// A database with layer "0" and style "Standard" (DejaVu Sans), nothing else.
+std::unique_ptr<Database> makeEmptyDatabase();
+
+// The open database with this serial; null once it is closed.
+Database* databaseBySerial(std::uint32_t serial);
+
+// Case-insensitive name comparison used by every table.
+bool sameName(std::wstring_view a, std::wstring_view b);
+
+// Hex text of a handle ("1A2"), and back; false for text that is no handle.
+std::wstring handleText(std::uint64_t handle);
+bool parseHandle(std::wstring_view text, std::uint64_t& handle);
+
+}  // namespace qvsim

@@ -1,0 +1,230 @@
+// QvDbObject and QvDbEntity: identity, close, layer, transform and explode; the class
+// descriptors of every database class; the wrappers modules hold.
+#include <algorithm>
+
+#include "host/qvdb.h"
+#include "hostsim/app/accounting.h"
+#include "hostsim/app/console.h"
+#include "hostsim/app/documents.h"
+#include "hostsim/db/database.h"
+#include "hostsim/db/explode.h"
+#include "hostsim/db/object_access.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/open_state.h"
+#include "hostsim/db/transforms.h"
+
+namespace qvsim {
+
+namespace {
+
+// The concrete class of a wrapper: the interface class with its protected constructor opened.
+template <class Api>
+class HostWrapper final : public Api {
+public:
+    explicit HostWrapper(QvDbImpObject* imp) : Api(imp) {}
+};
+
+// RTEXT has no class in the interface: a plain entity whose class is named "RTEXT".
+class RTextEntity final : public QvDbEntity {
+public:
+    explicit RTextEntity(QvDbImpObject* imp) : QvDbEntity(imp) {}
+    QvRxClass* isA() const override { return rtextClass(); }
+};
+
+QvDbObject* makeWrapper(QvDbImpObject* rec)
+{
+    switch (rec->kind) {
+    case EntityKind::Text: return new HostWrapper<QvDbText>(rec);
+    case EntityKind::AttributeDefinition: return new HostWrapper<QvDbAttributeDefinition>(rec);
+    case EntityKind::Attribute: return new HostWrapper<QvDbAttribute>(rec);
+    case EntityKind::MText: return new HostWrapper<QvDbMText>(rec);
+    case EntityKind::RText: return new RTextEntity(rec);
+    case EntityKind::BlockReference: return new HostWrapper<QvDbBlockReference>(rec);
+    case EntityKind::Line: return new HostWrapper<QvDbLine>(rec);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QvRxClass* rtextClass()
+{
+    static QvRxClass* cls = new QvRxClass(L"RTEXT", QvDbEntity::desc());
+    return cls;
+}
+
+QvRxClass* classForKind(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Text: return QvDbText::desc();
+    case EntityKind::AttributeDefinition: return QvDbAttributeDefinition::desc();
+    case EntityKind::Attribute: return QvDbAttribute::desc();
+    case EntityKind::MText: return QvDbMText::desc();
+    case EntityKind::RText: return rtextClass();
+    case EntityKind::BlockReference: return QvDbBlockReference::desc();
+    case EntityKind::Line: return QvDbLine::desc();
+    }
+    return QvDbEntity::desc();
+}
+
+QvDbObject* wrapperFor(QvDbImpObject& rec)
+{
+    if (!rec.id.open)
+        rec.id.open = std::make_unique<OpenState>();
+    if (!rec.id.wrapper)
+        rec.id.wrapper = makeWrapper(&rec);
+    return rec.id.wrapper;
+}
+
+QvDbEntity* makeFreeObject(std::unique_ptr<QvDbImpObject> record)
+{
+    if (!record)
+        return nullptr;
+    record->id.db = nullptr;
+    return static_cast<QvDbEntity*>(makeWrapper(record.release()));
+}
+
+const Database* measuringDatabase(const QvDbImpObject& record)
+{
+    return record.id.db ? record.id.db : currentDatabase();
+}
+
+}  // namespace qvsim
+
+// ---- QvDbObject -----------------------------------------------------------------
+
+QvDbObject::QvDbObject(QvDbImpObject* imp) : m_imp(imp)
+{
+    if (imp && !imp->id.db) {
+        // An object in no database: always open for write, owned by its wrapper.
+        imp->id.wrapper = this;
+        imp->id.open = std::make_unique<qvsim::OpenState>();
+        imp->id.open->writer = true;
+        ++qvsim::accounting().explodedObjects;
+    }
+}
+
+QvDbObject::~QvDbObject()
+{
+    QvDbImpObject* imp = std::exchange(m_imp, nullptr);
+    if (!imp || imp->id.wrapper != this)
+        return;  // the record is deleting us, or we never were its wrapper
+    imp->id.wrapper = nullptr;
+    if (!imp->id.db) {
+        --qvsim::accounting().explodedObjects;
+        delete imp;
+        return;
+    }
+    // A module deleted an object that belongs to the drawing: a real host would be
+    // corrupted. Here the open ends and the record stays; the transcript says so.
+    qvsim::consoleWrite(L"\nWarning: the object with handle " + qvsim::handleText(imp->handle) +
+                        L" belongs to the drawing and was deleted; close it instead.");
+    while (imp->id.open && imp->id.open->isOpen())
+        qvsim::endOpen(*imp);
+}
+
+QvRxClass* QvDbObject::desc()
+{
+    static QvRxClass* cls = new QvRxClass(L"QvDbObject", QvRxObject::desc());
+    return cls;
+}
+
+QvRxClass* QvDbObject::isA() const { return QvDbObject::desc(); }
+
+QvDbObjectId QvDbObject::objectId() const { return m_imp ? qvsim::objectIdOf(*m_imp) : QvDbObjectId::kNull; }
+
+Qvhx::ErrorStatus QvDbObject::close()
+{
+    if (!m_imp)
+        return Qvhx::eNullObjectPointer;
+    if (!m_imp->id.db)
+        return Qvhx::eNotInDatabase;
+    const qvsim::OpenState* st = m_imp->id.open.get();
+    if (!st || !st->isOpen())
+        return Qvhx::eWasNotOpenForRead;
+    qvsim::endOpen(*m_imp);
+    return Qvhx::eOk;
+}
+
+bool QvDbObject::isReadEnabled() const
+{
+    const qvsim::OpenState* st = m_imp ? m_imp->id.open.get() : nullptr;
+    return st && st->isOpen();
+}
+
+bool QvDbObject::isWriteEnabled() const
+{
+    const qvsim::OpenState* st = m_imp ? m_imp->id.open.get() : nullptr;
+    return st && st->writer;
+}
+
+bool QvDbObject::isErased() const { return m_imp && m_imp->erased; }
+
+bool QvDbObject::isNewObject() const { return m_imp && !m_imp->id.db; }
+
+const wchar_t* QvDbObject::handle() const
+{
+    if (!m_imp || !m_imp->id.db || !m_imp->id.open)
+        return L"";
+    wchar_t* out = m_imp->id.open->handleText;
+    const std::wstring text = qvsim::handleText(m_imp->handle);
+    text.copy(out, 16);
+    out[std::min<std::size_t>(text.size(), 16)] = L'\0';
+    return out;
+}
+
+// ---- QvDbEntity -----------------------------------------------------------------
+
+QvDbEntity::QvDbEntity(QvDbImpObject* imp) : QvDbObject(imp) {}
+
+QvRxClass* QvDbEntity::desc()
+{
+    static QvRxClass* cls = [] {
+        auto* c = new QvRxClass(L"QvDbEntity", QvDbObject::desc());
+        // Every entity answers the annotative protocol; registered once, with the class.
+        c->addX(QvDbAnnotativeObjectPE::desc(), new QvDbAnnotativeObjectPE);
+        return c;
+    }();
+    return cls;
+}
+
+QvRxClass* QvDbEntity::isA() const { return QvDbEntity::desc(); }
+
+const wchar_t* QvDbEntity::layer() const { return m_imp ? m_imp->layerName().c_str() : L""; }
+
+Qvhx::ErrorStatus QvDbEntity::setLayer(const wchar_t* name)
+{
+    if (!name || !*name)
+        return Qvhx::eInvalidInput;
+    qvsim::NameRef ref = nullptr;
+    if (const qvsim::Database* db = m_imp ? m_imp->id.db : nullptr) {
+        const int i = db->findLayer(name);
+        if (i < 0)
+            return Qvhx::eKeyNotFound;
+        ref = db->layers()[static_cast<std::size_t>(i)].name;
+    } else {
+        ref = qvsim::internName(name);
+    }
+    if (Qvhx::ErrorStatus es = qvsim::beginChange(this, false); es != Qvhx::eOk)
+        return es;
+    m_imp->layer = ref;
+    return Qvhx::eOk;
+}
+
+Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
+{
+    if (!isWriteEnabled())
+        return Qvhx::eNotOpenForWrite;
+    if (Qvhx::ErrorStatus es = qvsim::checkTransform(*m_imp, xform); es != Qvhx::eOk)
+        return es;
+    qvsim::beginChange(this, false);
+    qvsim::transformRecord(*m_imp, xform);
+    return Qvhx::eOk;
+}
+
+Qvhx::ErrorStatus QvDbEntity::explode(QvArray<QvDbEntity*>& entitySet) const
+{
+    if (!isReadEnabled())
+        return Qvhx::eWasNotOpenForRead;
+    return qvsim::explodeRecord(*m_imp, entitySet);
+}

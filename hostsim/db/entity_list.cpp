@@ -1,0 +1,119 @@
+// qvdbEntGet: each entity kind's DXF list.
+#include "hostsim/db/entity_list.h"
+
+#include "host/qvdb.h"
+#include "hostsim/db/database.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/resbuf_nodes.h"
+#include "hostsim/db/transforms.h"
+#include "hostsim/geometry/coords.h"
+
+namespace qvsim {
+
+namespace {
+
+QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
+{
+    QvGePoint3d p = world;
+    return p.transformBy(worldToEntity(normal));
+}
+
+void addText(ResbufListBuilder& l, const TextRecord& t)
+{
+    l.point(10, inOwnSystem(t.position, t.normal))
+        .point(11, inOwnSystem(t.alignment, t.normal))
+        .real(40, t.height)
+        .real(41, t.widthFactor)
+        .real(50, t.rotation)
+        .real(51, t.oblique)
+        .string(7, t.style ? *t.style : L"")
+        .string(1, t.text)
+        .shortInt(71, (t.mirrorX ? 2 : 0) | (t.mirrorY ? 4 : 0))
+        .shortInt(72, t.horzMode)
+        .shortInt(73, t.vertMode)
+        .point(210, t.normal);
+    if (t.kind != EntityKind::Text)
+        l.string(2, t.tag);
+    if (t.kind == EntityKind::AttributeDefinition)
+        l.string(3, t.prompt);
+}
+
+void addMText(ResbufListBuilder& l, const MTextRecord& m)
+{
+    l.point(10, m.location)
+        .real(40, m.textHeight)
+        .real(41, m.width)
+        .shortInt(71, m.attachment)
+        .string(1, m.contents)
+        .string(7, m.style ? *m.style : L"")
+        .point(11, m.direction)
+        .real(50, angleOfDirection(m.normal, m.direction))
+        .real(44, m.lineSpacingFactor)
+        .point(210, m.normal);
+}
+
+}  // namespace
+
+bool hasLiveAttributes(const InsertRecord& b)
+{
+    if (!b.id.db)
+        return false;
+    for (std::uint32_t index : b.attributes)
+        if (const QvDbImpObject* a = b.id.db->object(index); a && !a->erased)
+            return true;
+    return false;
+}
+
+resbuf* entityList(const QvDbImpObject& r)
+{
+    if (!r.id.db)
+        return nullptr;
+    EntityName name;
+    entityNameOf(objectIdOf(r), name);
+    ResbufListBuilder l;
+    l.name(-1, name).string(0, kindName(r.kind)).string(5, handleText(r.handle)).string(8, r.layerName());
+    switch (r.kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute: addText(l, asTextRecord(r)); break;
+    case EntityKind::MText: addMText(l, asMTextRecord(r)); break;
+    case EntityKind::RText: {
+        const RTextRecord& t = asRTextRecord(r);
+        l.point(10, t.position)
+            .real(40, t.height)
+            .real(50, t.rotation)
+            .string(1, t.contents)
+            .string(7, t.style ? *t.style : L"")
+            .point(210, t.normal);
+        break;
+    }
+    case EntityKind::BlockReference: {
+        const InsertRecord& b = asInsertRecord(r);
+        l.string(2, b.block ? *b.block : L"")
+            .point(10, inOwnSystem(b.position, b.normal))
+            .real(41, b.scale.x)
+            .real(42, b.scale.y)
+            .real(43, b.scale.z)
+            .real(50, b.rotation)
+            .shortInt(66, hasLiveAttributes(b) ? 1 : 0)
+            .point(210, b.normal);
+        break;
+    }
+    case EntityKind::Line: {
+        const LineRecord& ln = asLineRecord(r);
+        l.point(10, ln.start).point(11, ln.end).point(210, ln.normal);
+        break;
+    }
+    }
+    return l.take();
+}
+
+}  // namespace qvsim
+
+resbuf* qvdbEntGet(const EntityName name)
+{
+    const QvDbImpObject* r = qvsim::resolveEntityName(name);
+    if (!r || r->erased)
+        return nullptr;
+    return qvsim::entityList(*r);
+}

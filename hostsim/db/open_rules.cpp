@@ -1,0 +1,108 @@
+// Opening and closing objects, as a real host enforces it: readers, one writer, erased
+// objects, locked layers, class checks; each refusal with its own status.
+#include "host/qvdb.h"
+#include "hostsim/app/accounting.h"
+#include "hostsim/db/database.h"
+#include "hostsim/db/object_access.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/open_state.h"
+#include "hostsim/db/text_layout.h"
+
+namespace qvsim {
+
+namespace {
+
+Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                             QvDb::OpenMode mode, bool openErased)
+{
+    obj = nullptr;
+    if (id.isNull())
+        return Qvhx::eNullObjectId;
+    QvDbImpObject* rec = resolveObjectId(id);
+    if (!rec)
+        return Qvhx::eUnknownHandle;
+    if (rec->erased && !openErased)
+        return Qvhx::eWasErased;
+    if (mode == QvDb::kForNotify)
+        return Qvhx::eNotImplemented;
+    if (mode != QvDb::kForRead && mode != QvDb::kForWrite)
+        return Qvhx::eInvalidInput;
+    if (cls && !classForKind(rec->kind)->isDerivedFrom(cls))
+        return Qvhx::eNotThatKindOfClass;
+
+    QvDbObject* wrapper = wrapperFor(*rec);
+    OpenState& st = *rec->id.open;
+    Database& db = *rec->id.db;
+    if (mode == QvDb::kForWrite) {
+        if (st.writer)
+            return Qvhx::eWasOpenedForWrite;
+        if (st.readers > 0)
+            return Qvhx::eWasOpenedForRead;
+        const Layer* layer = db.layerOf(rec->layer);
+        if (layer && layer->locked)
+            return Qvhx::eOnLockedLayer;
+        db.willModify(*rec);  // undo keeps the state before the first write open
+        st.writer = true;
+        st.changed = false;
+        st.relayout = false;
+    } else {
+        if (st.writer)
+            return Qvhx::eWasOpenedForWrite;
+        if (st.readers >= OpenState::kMaxReaders)
+            return Qvhx::eAtMaxReaders;
+        ++st.readers;
+    }
+    ++accounting().openObjects;
+    ++db.openCount;
+    obj = wrapper;
+    return Qvhx::eOk;
+}
+
+}  // namespace
+
+void endOpen(QvDbImpObject& rec)
+{
+    OpenState* st = rec.id.open.get();
+    if (!st || !st->isOpen() || !rec.id.db)
+        return;
+    if (st->writer) {
+        if (st->changed && st->relayout && isSingleLineText(rec.kind))
+            settleTextLayout(asTextRecord(rec), rec.id.db);
+        st->writer = false;
+        st->changed = false;
+        st->relayout = false;
+    } else {
+        --st->readers;
+    }
+    --accounting().openObjects;
+    --rec.id.db->openCount;
+}
+
+Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
+{
+    if (!object || !object->impl())
+        return Qvhx::eNullObjectPointer;
+    OpenState* st = object->impl()->id.open.get();
+    if (!st || !st->writer)
+        return Qvhx::eNotOpenForWrite;
+    st->changed = true;
+    st->relayout = st->relayout || relayout;
+    return Qvhx::eOk;
+}
+
+}  // namespace qvsim
+
+Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMode mode, bool openErased)
+{
+    return qvsim::openRecord(obj, id, nullptr, mode, openErased);
+}
+
+Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                                 QvDb::OpenMode mode, bool openErased)
+{
+    if (!cls) {
+        obj = nullptr;
+        return Qvhx::eInvalidInput;
+    }
+    return qvsim::openRecord(obj, id, cls, mode, openErased);
+}

@@ -1,0 +1,121 @@
+// Records: copying state without identity, kind names, interned names, new records.
+#include "hostsim/db/records.h"
+
+#include <unordered_set>
+
+#include "host/qvdb.h"
+#include "hostsim/db/open_state.h"
+
+QvDbImpObject::~QvDbImpObject()
+{
+    // A database record owns its wrapper; a free object's wrapper owns the record and
+    // has already let go of it (see ~QvDbObject).
+    if (QvDbObject* w = std::exchange(id.wrapper, nullptr))
+        delete w;
+}
+
+QvDbImpObject::QvDbImpObject(const QvDbImpObject& o)
+    : kind(o.kind),
+      erased(o.erased),
+      annotative(o.annotative),
+      owner(o.owner),
+      ownerIndex(o.ownerIndex),
+      handle(o.handle),
+      layer(o.layer),
+      normal(o.normal),
+      extra(o.extra)
+{
+}
+
+QvDbImpObject& QvDbImpObject::operator=(const QvDbImpObject& o)
+{
+    kind = o.kind;
+    erased = o.erased;
+    annotative = o.annotative;
+    owner = o.owner;
+    ownerIndex = o.ownerIndex;
+    handle = o.handle;
+    layer = o.layer;
+    normal = o.normal;
+    extra = o.extra;
+    return *this;
+}
+
+const std::wstring& QvDbImpObject::layerName() const
+{
+    static const std::wstring none;
+    return layer ? *layer : none;
+}
+
+namespace qvsim {
+
+const wchar_t* kindName(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Text: return L"TEXT";
+    case EntityKind::AttributeDefinition: return L"ATTDEF";
+    case EntityKind::Attribute: return L"ATTRIB";
+    case EntityKind::MText: return L"MTEXT";
+    case EntityKind::RText: return L"RTEXT";
+    case EntityKind::BlockReference: return L"INSERT";
+    case EntityKind::Line: return L"LINE";
+    }
+    return L"";
+}
+
+bool isSingleLineText(EntityKind kind)
+{
+    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition ||
+           kind == EntityKind::Attribute;
+}
+
+NameRef internName(std::wstring_view name)
+{
+    // Node-based: a stored spelling never moves. Names are few (layers, styles, blocks).
+    static auto* pool = new std::unordered_set<std::wstring>;
+    return &*pool->emplace(name).first;
+}
+
+std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind)
+{
+    std::unique_ptr<QvDbImpObject> r;
+    switch (kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute: {
+        auto t = std::make_unique<TextRecord>(kind);
+        t->style = internName(L"Standard");
+        r = std::move(t);
+        break;
+    }
+    case EntityKind::MText: {
+        auto m = std::make_unique<MTextRecord>();
+        m->style = internName(L"Standard");
+        r = std::move(m);
+        break;
+    }
+    case EntityKind::RText: {
+        auto m = std::make_unique<RTextRecord>();
+        m->style = internName(L"Standard");
+        r = std::move(m);
+        break;
+    }
+    case EntityKind::BlockReference: r = std::make_unique<InsertRecord>(); break;
+    case EntityKind::Line: r = std::make_unique<LineRecord>(); break;
+    }
+    r->layer = internName(L"0");
+    return r;
+}
+
+NameRef styleOf(const QvDbImpObject& r)
+{
+    if (isSingleLineText(r.kind))
+        return asTextRecord(r).style;
+    if (r.kind == EntityKind::MText)
+        return asMTextRecord(r).style;
+    if (r.kind == EntityKind::RText)
+        return asRTextRecord(r).style;
+    return nullptr;
+}
+
+}  // namespace qvsim

@@ -1,0 +1,188 @@
+// The host's records behind database objects: one class per entity kind, copyable for undo.
+//
+// A record holds the object's state (what a drawing file keeps and undo restores) and,
+// apart from it, its identity in the host (database, index, the module-facing wrapper
+// and the open state). Copying a record copies the state only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/qvge.h"
+#include "hostsim/db/open_state.h"
+
+class QvDbObject;
+
+namespace qvsim {
+
+class Database;
+
+enum class EntityKind : std::uint8_t {
+    Text,
+    AttributeDefinition,
+    Attribute,
+    MText,
+    RText,
+    BlockReference,
+    Line,
+};
+
+// "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "RTEXT", "INSERT", "LINE".
+const wchar_t* kindName(EntityKind kind);
+bool isSingleLineText(EntityKind kind);
+
+// Unknown members of a file object, kept as raw JSON values in file order.
+struct ExtraFields {
+    std::vector<std::pair<std::string, std::string>> members;  // key, raw JSON value
+};
+using ExtraFieldsPtr = std::shared_ptr<const ExtraFields>;
+
+// Layer and style names are interned: records hold a pointer to one shared spelling.
+using NameRef = const std::wstring*;
+NameRef internName(std::wstring_view name);
+
+// Where an entity lives.
+enum class OwnerKind : std::uint8_t { ModelSpace, Block, BlockReference, None };
+
+}  // namespace qvsim
+
+// The host's record of one object. Declared in host/qvdb.h (global namespace).
+class QvDbImpObject {
+public:
+    explicit QvDbImpObject(qvsim::EntityKind k) : kind(k) {}
+    virtual ~QvDbImpObject();
+
+    // A copy of the state, with no identity (for undo).
+    virtual std::unique_ptr<QvDbImpObject> cloneState() const = 0;
+    // Takes the state of a copy made by cloneState; identity stays.
+    virtual void restoreState(const QvDbImpObject& saved) = 0;
+
+    // ---- state ----
+    qvsim::EntityKind kind;
+    bool erased = false;
+    bool annotative = false;
+    qvsim::OwnerKind owner = qvsim::OwnerKind::None;
+    std::uint32_t ownerIndex = 0;  // the block's or block reference's index
+    std::uint64_t handle = 0;
+    qvsim::NameRef layer = nullptr;
+    QvGeVector3d normal{0.0, 0.0, 1.0};
+    qvsim::ExtraFieldsPtr extra;
+
+    // ---- identity (never copied) ----
+    struct Identity {
+        qvsim::Database* db = nullptr;  // null: the object is in no database
+        std::uint32_t index = 0;
+        QvDbObject* wrapper = nullptr;  // made at first open, lives as long as the record
+        std::unique_ptr<qvsim::OpenState> open;
+        std::uint64_t journaledIn = 0;  // the command whose undo journal holds our state
+    };
+    Identity id;
+
+    const std::wstring& layerName() const;
+
+protected:
+    QvDbImpObject(const QvDbImpObject& o);
+    QvDbImpObject& operator=(const QvDbImpObject& o);
+};
+
+namespace qvsim {
+
+// Gives every record kind its copy and restore from its own copy operations.
+template <class Derived>
+class RecordOf : public QvDbImpObject {
+public:
+    using QvDbImpObject::QvDbImpObject;
+    std::unique_ptr<QvDbImpObject> cloneState() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    void restoreState(const QvDbImpObject& saved) override
+    {
+        static_cast<Derived&>(*this) = static_cast<const Derived&>(saved);
+    }
+};
+
+// TEXT, ATTDEF and ATTRIB. Points are world coordinates; the rotation is measured in
+// the text's own system (its normal's arbitrary axes).
+class TextRecord final : public RecordOf<TextRecord> {
+public:
+    explicit TextRecord(EntityKind k = EntityKind::Text) : RecordOf(k) {}
+    QvGePoint3d position;
+    QvGePoint3d alignment;
+    double height = 1.0;
+    double rotation = 0.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    double thickness = 0.0;
+    std::uint8_t horzMode = 0;
+    std::uint8_t vertMode = 0;
+    bool mirrorX = false;  // backward
+    bool mirrorY = false;  // upside down
+    NameRef style = nullptr;
+    std::wstring text;
+    std::wstring tag;     // ATTDEF, ATTRIB
+    std::wstring prompt;  // ATTDEF
+};
+
+class MTextRecord final : public RecordOf<MTextRecord> {
+public:
+    MTextRecord() : RecordOf(EntityKind::MText) {}
+    QvGePoint3d location;
+    QvGeVector3d direction{1.0, 0.0, 0.0};
+    double width = 0.0;
+    double textHeight = 1.0;
+    double lineSpacingFactor = 1.0;
+    std::uint8_t attachment = 1;
+    NameRef style = nullptr;
+    std::wstring contents;
+};
+
+class RTextRecord final : public RecordOf<RTextRecord> {
+public:
+    RTextRecord() : RecordOf(EntityKind::RText) {}
+    QvGePoint3d position;  // world
+    double height = 1.0;
+    double rotation = 0.0;  // in its own system
+    NameRef style = nullptr;
+    std::wstring contents;
+};
+
+class InsertRecord final : public RecordOf<InsertRecord> {
+public:
+    InsertRecord() : RecordOf(EntityKind::BlockReference) {}
+    NameRef block = nullptr;
+    QvGePoint3d position;  // world
+    QvGeVector3d scale{1.0, 1.0, 1.0};
+    double rotation = 0.0;  // in its own system
+    std::vector<std::uint32_t> attributes;  // indices of its ATTRIB records
+};
+
+class LineRecord final : public RecordOf<LineRecord> {
+public:
+    LineRecord() : RecordOf(EntityKind::Line) {}
+    QvGePoint3d start;
+    QvGePoint3d end;
+};
+
+// A new record of the kind with the database defaults (layer "0", style "Standard").
+std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind);
+
+// Typed views; the caller has checked the kind.
+inline TextRecord& asTextRecord(QvDbImpObject& r) { return static_cast<TextRecord&>(r); }
+inline const TextRecord& asTextRecord(const QvDbImpObject& r) { return static_cast<const TextRecord&>(r); }
+inline MTextRecord& asMTextRecord(QvDbImpObject& r) { return static_cast<MTextRecord&>(r); }
+inline const MTextRecord& asMTextRecord(const QvDbImpObject& r) { return static_cast<const MTextRecord&>(r); }
+inline RTextRecord& asRTextRecord(QvDbImpObject& r) { return static_cast<RTextRecord&>(r); }
+inline const RTextRecord& asRTextRecord(const QvDbImpObject& r) { return static_cast<const RTextRecord&>(r); }
+inline InsertRecord& asInsertRecord(QvDbImpObject& r) { return static_cast<InsertRecord&>(r); }
+inline const InsertRecord& asInsertRecord(const QvDbImpObject& r) { return static_cast<const InsertRecord&>(r); }
+inline LineRecord& asLineRecord(QvDbImpObject& r) { return static_cast<LineRecord&>(r); }
+inline const LineRecord& asLineRecord(const QvDbImpObject& r) { return static_cast<const LineRecord&>(r); }
+
+// The style name of a text kind (TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT); null for others.
+NameRef styleOf(const QvDbImpObject& r);
+
+}  // namespace qvsim

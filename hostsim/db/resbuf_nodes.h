@@ -1,0 +1,55 @@
+// Result-buffer nodes as the host makes them: what value a type or group code carries,
+// counted allocation, and a builder for the lists the host hands out.
+//
+// Value kinds by code: DXF groups 0-9 strings, 10-39 points, 40-59 reals, 60-79 16-bit,
+// 90-99 32-bit, 100-109 strings, 110-149 points/reals, 170-179 16-bit, 210-239 points,
+// 270-289 16-bit, 290-299 16-bit, 300-309 strings, 330-369 entity names, 370-409 16-bit,
+// 410-419 strings, 420-429 32-bit, 999-1009 strings, 1010-1039 points, 1040-1059 reals,
+// 1060-1070 16-bit, 1071 32-bit; -1, -2 entity names; -4 a string; the type codes of
+// host/qvresbuf.h. Anything else is unknown. Every node made here is counted in
+// qvsim::accounting().resbufNodes until qvutRelRb releases it.
+#pragma once
+
+#include <string_view>
+
+#include "host/qvge.h"
+#include "host/qvresbuf.h"
+
+namespace qvsim {
+
+enum class ResValueKind { Unknown, None, Real, Point, Short, Long, String, Name };
+
+ResValueKind resValueKind(int code);
+
+// A new zeroed node; null for an unknown code. Counted.
+resbuf* newResbufNode(int code);
+// A string the node will own (released with it).
+wchar_t* copyResString(std::wstring_view text);
+
+// Appends nodes to a list in order.
+class ResbufListBuilder {
+public:
+    ResbufListBuilder() = default;
+    ~ResbufListBuilder();  // releases what was not taken
+    ResbufListBuilder(const ResbufListBuilder&) = delete;
+    ResbufListBuilder& operator=(const ResbufListBuilder&) = delete;
+
+    ResbufListBuilder& real(short code, double v);
+    ResbufListBuilder& point(short code, const QvGePoint3d& p);
+    ResbufListBuilder& point(short code, const QvGeVector3d& v);
+    ResbufListBuilder& shortInt(short code, int v);
+    ResbufListBuilder& longInt(short code, std::int32_t v);
+    ResbufListBuilder& string(short code, std::wstring_view text);
+    ResbufListBuilder& name(short code, const std::int64_t words[2]);
+    // Appends a node made elsewhere (and counted already).
+    ResbufListBuilder& node(resbuf* n);
+    // The list; the builder lets go of it.
+    resbuf* take();
+
+private:
+    resbuf* add(short code);
+    resbuf* m_head = nullptr;
+    resbuf* m_tail = nullptr;
+};
+
+}  // namespace qvsim

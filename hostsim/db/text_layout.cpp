@@ -1,0 +1,73 @@
+// The dependent points of single-line text, from its justification and its text box.
+#include "hostsim/db/text_layout.h"
+
+#include <cmath>
+
+#include "hostsim/db/records.h"
+#include "hostsim/db/text_metrics.h"
+#include "hostsim/geometry/coords.h"
+
+namespace qvsim {
+
+namespace {
+
+// A settled text settles to itself: values that differ from what they were only by
+// rounding stay as they are, so closing or loading an unchanged text never drifts.
+constexpr double kSettled = 1e-9;
+
+void settle(double& field, double computed)
+{
+    if (std::fabs(computed - field) > kSettled * std::fmax(1.0, std::fabs(field)))
+        field = computed;
+}
+
+void settle(QvGePoint3d& field, const QvGePoint3d& computed)
+{
+    const double size = std::fmax(1.0, field.asVector().length());
+    if (field.distanceTo(computed) > kSettled * size)
+        field = computed;
+}
+
+void spanTo(TextRecord& t, const Database* db)
+{
+    const QvGeMatrix3d toOcs = worldToEntity(t.normal);
+    QvGePoint3d p = t.position, a = t.alignment;
+    p.transformBy(toOcs);
+    a.transformBy(toOcs);
+    const SpanFit fit = fitBetween(findFont(fontSpecOf(t.style, db)), t.text, lineStyleOf(t), t.rotation,
+                                   t.horzMode, {p.x, p.y}, {a.x, a.y});
+    if (!fit.spanned)
+        return;  // the two points coincide, or the text has no extent
+    settle(t.height, fit.height);
+    settle(t.widthFactor, fit.widthFactor);
+    settle(t.rotation, fit.rotation);
+    // The alignment point lies in the text's plane, at the position's elevation.
+    a.z = p.z;
+    a.transformBy(entityToWorld(t.normal));
+    settle(t.alignment, a);
+}
+
+void anchorAtAlignment(TextRecord& t, const Database* db)
+{
+    const Offset2d off = justificationOffset(measureTextRecord(t, db), t.height, t.horzMode, t.vertMode);
+    QvGePoint3d a = t.alignment;
+    a.transformBy(worldToEntity(t.normal));
+    const Point2d start = startFromAlignment({a.x, a.y}, off, t.rotation);
+    QvGePoint3d p(start.x, start.y, a.z);
+    p.transformBy(entityToWorld(t.normal));
+    settle(t.position, p);
+}
+
+}  // namespace
+
+void settleTextLayout(TextRecord& t, const Database* db)
+{
+    if (t.horzMode == 0 && t.vertMode == 0)
+        return;
+    if (isSpanJustification(t.horzMode))
+        spanTo(t, db);
+    else
+        anchorAtAlignment(t, db);
+}
+
+}  // namespace qvsim

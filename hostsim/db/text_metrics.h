@@ -1,0 +1,35 @@
+// Measures of the database's text objects with their style's font: the one place where
+// records meet the geometry library (hostsim/geometry).
+#pragma once
+
+#include <string_view>
+
+#include "hostsim/db/records.h"
+#include "hostsim/geometry/mtext_layout.h"
+#include "hostsim/geometry/text_justify.h"
+#include "hostsim/geometry/text_measure.h"
+
+namespace qvsim {
+
+class Database;
+
+// The font of a style: its font file, looked up beside the drawing first. A style the
+// drawing lacks (or no drawing) gives the fallback font.
+FontSpec fontSpecOf(NameRef style, const Database* db);
+
+// What a single-line text is measured with.
+struct LineSpec {
+    NameRef style = nullptr;
+    std::wstring_view text;
+    TextLineStyle line;
+};
+
+// The box of a single-line text in its unrotated frame, relative to its start point.
+TextLineBox measureLine(const LineSpec& spec, const Database* db);
+TextLineBox measureTextRecord(const TextRecord& t, const Database* db);
+TextLineStyle lineStyleOf(const TextRecord& t);
+
+// The laid-out paragraph (the style gives the width factor and oblique angle).
+MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db);
+
+}  // namespace qvsim

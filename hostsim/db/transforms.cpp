@@ -1,0 +1,173 @@
+// Similarity transforms of every entity kind.
+#include "hostsim/db/transforms.h"
+
+#include <cmath>
+
+#include "hostsim/db/database.h"
+#include "hostsim/geometry/coords.h"
+
+namespace qvsim {
+
+namespace {
+
+QvGeVector3d applyLinear(const QvGeMatrix3d& m, const QvGeVector3d& v)
+{
+    QvGeVector3d out = v;
+    return out.transformBy(m);
+}
+
+bool isAffineAndFinite(const QvGeMatrix3d& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(m.entry[r][c]))
+                return false;
+    return m.entry[3][0] == 0.0 && m.entry[3][1] == 0.0 && m.entry[3][2] == 0.0 && m.entry[3][3] == 1.0;
+}
+
+// True when the matrix only scales (by a positive factor) and moves: directions stay as
+// they are, exactly.
+bool keepsDirections(const QvGeMatrix3d& m)
+{
+    const auto& e = m.entry;
+    return e[0][1] == 0.0 && e[0][2] == 0.0 && e[1][0] == 0.0 && e[1][2] == 0.0 && e[2][0] == 0.0 &&
+           e[2][1] == 0.0 && e[0][0] > 0.0 && e[0][0] == e[1][1] && e[1][1] == e[2][2];
+}
+
+// A text-like entity's plane and reading direction after the matrix.
+void turnPlane(const QvGeMatrix3d& m, QvGeVector3d& normal, double& rotation)
+{
+    if (keepsDirections(m))
+        return;
+    const QvGeVector3d dir = applyLinear(m, directionOfAngle(normal, rotation)).normal();
+    normal = applyLinear(m, normal.normal()).normal();
+    rotation = angleOfDirection(normal, dir);
+}
+
+void transformText(TextRecord& t, const QvGeMatrix3d& m, double s)
+{
+    t.position.transformBy(m);
+    t.alignment.transformBy(m);
+    turnPlane(m, t.normal, t.rotation);
+    t.height *= s;
+    t.thickness *= s;
+}
+
+void transformMText(MTextRecord& t, const QvGeMatrix3d& m, double s)
+{
+    t.location.transformBy(m);
+    if (!keepsDirections(m)) {
+        t.direction = applyLinear(m, t.direction).normal();
+        t.normal = applyLinear(m, t.normal.normal()).normal();
+    }
+    t.textHeight *= s;
+    t.width *= s;
+}
+
+void transformRText(RTextRecord& t, const QvGeMatrix3d& m, double s)
+{
+    t.position.transformBy(m);
+    turnPlane(m, t.normal, t.rotation);
+    t.height *= s;
+}
+
+void transformInsert(InsertRecord& b, const QvGeMatrix3d& m, double s, bool reflects)
+{
+    if (keepsDirections(m)) {
+        b.position.transformBy(m);
+        b.scale *= s;
+        return;
+    }
+    const QvGeVector3d xAxis = applyLinear(m, directionOfAngle(b.normal, b.rotation)).normal();
+    b.position.transformBy(m);
+    b.normal = applyLinear(m, b.normal.normal()).normal();
+    b.rotation = angleOfDirection(b.normal, xAxis);
+    // A reflection turns the block's frame left-handed: the y scale takes the sign.
+    b.scale = QvGeVector3d(b.scale.x * s, b.scale.y * s * (reflects ? -1.0 : 1.0), b.scale.z * s);
+}
+
+}  // namespace
+
+QvGeVector3d directionOfAngle(const QvGeVector3d& normal, double angle)
+{
+    const QvGeVector3d n = normal.normal();
+    const QvGeVector3d x = arbitraryXAxis(n);
+    const QvGeVector3d y = n.crossProduct(x).normal();
+    return x * std::cos(angle) + y * std::sin(angle);
+}
+
+double angleOfDirection(const QvGeVector3d& normal, const QvGeVector3d& direction)
+{
+    const QvGeVector3d n = normal.normal();
+    const QvGeVector3d x = arbitraryXAxis(n);
+    const QvGeVector3d y = n.crossProduct(x).normal();
+    double a = std::atan2(direction.dotProduct(y), direction.dotProduct(x));
+    if (a < 0.0)
+        a += 2.0 * std::acos(-1.0);
+    return a;
+}
+
+Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d& m)
+{
+    if (!isAffineAndFinite(m))
+        return Qvhx::eInvalidInput;
+    if (m.isSingular())
+        return Qvhx::eCannotBeSingular;
+    if (record.kind == EntityKind::Line)
+        return Qvhx::eOk;  // a segment takes any affine map
+    if (!m.isUniScaledOrtho())
+        return Qvhx::eCannotScaleNonUniformly;
+    if (m.det() < 0.0) {
+        if (record.kind == EntityKind::BlockReference && !asInsertRecord(record).attributes.empty())
+            return Qvhx::eNotApplicable;
+        if (record.kind != EntityKind::Line && record.kind != EntityKind::BlockReference)
+            return Qvhx::eNotApplicable;
+    }
+    return Qvhx::eOk;
+}
+
+void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
+{
+    const double s = m.scale();
+    switch (record.kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute: transformText(asTextRecord(record), m, s); break;
+    case EntityKind::MText: transformMText(asMTextRecord(record), m, s); break;
+    case EntityKind::RText: transformRText(asRTextRecord(record), m, s); break;
+    case EntityKind::Line: {
+        LineRecord& l = asLineRecord(record);
+        l.start.transformBy(m);
+        l.end.transformBy(m);
+        if (!keepsDirections(m))
+            l.normal = applyLinear(m, l.normal.normal()).normal();
+        break;
+    }
+    case EntityKind::BlockReference: {
+        InsertRecord& b = asInsertRecord(record);
+        transformInsert(b, m, s, m.det() < 0.0);
+        if (Database* db = record.id.db)
+            for (std::uint32_t index : b.attributes)
+                if (QvDbImpObject* a = db->object(index)) {
+                    db->willModify(*a);
+                    transformText(asTextRecord(*a), m, s);
+                }
+        break;
+    }
+    }
+}
+
+QvGeMatrix3d blockTransformOf(const InsertRecord& b, const Database* db)
+{
+    QvGePoint3d base;
+    if (const BlockDefinition* def = db ? db->blockOf(b.block) : nullptr)
+        base = def->base;
+    const QvGeVector3d n = b.normal.normal();
+    const QvGeVector3d x = directionOfAngle(n, b.rotation);
+    const QvGeVector3d y = n.crossProduct(x).normal();
+    QvGeMatrix3d frame;
+    frame.setCoordSystem(b.position, x * b.scale.x, y * b.scale.y, n * b.scale.z);
+    return frame * QvGeMatrix3d::translation(QvGePoint3d::kOrigin - base);
+}
+
+}  // namespace qvsim

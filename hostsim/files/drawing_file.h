@@ -1,0 +1,43 @@
+// Drawing files: JSON, UTF-8, loaded with every field checked and saved atomically.
+//
+// [X] top level: format "qvhx-drawing", version 1, sysvars, ucs, annotationScale,
+//     layers, styles, blocks (with their entities), entities
+// [X] every entity kind with the fields of the host interface's property names; points
+//     are three numbers in world coordinates, angles radians
+// [X] every field checked: a wrong type, a missing required field or an out-of-range
+//     value is "file:line: what is wrong", naming the entity's handle and the field;
+//     nothing is loaded then
+// [X] handles unique in the drawing; layers, styles and blocks must exist; a block
+//     that holds itself (also through others) is refused
+// [X] unknown fields kept (top level, table entries, entities) and written back
+// [X] numbers written so they read back as the same double
+// [X] saving is atomic: written beside the file, flushed to disk, renamed over it; a
+//     failed save leaves the old file as it was
+// [ ] older versions, other encodings, binary drawings
+//
+// Required entity fields: type and handle; TEXT/ATTDEF/ATTRIB text, position, height
+// (ATTDEF/ATTRIB also tag); MTEXT contents, location, textHeight; RTEXT contents,
+// position, height; INSERT block, position; LINE start, end. Others default (layer
+// "0", style "Standard", normal 0,0,1, ...). Layer "0" and style "Standard" are added
+// when a drawing lacks them. Single-line text that is not left/baseline gets its
+// dependent points settled on load, as after a change.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qvsim {
+
+class Database;
+
+// Errors: false with `error` set ("file:line: what is wrong"); `out` untouched then.
+bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error);
+bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, std::string& error,
+                       const std::string& sourceName = "<string>");
+
+// Errors: false with `error` set; the file at `path` is then as it was before.
+bool saveDrawingFile(const Database& db, const std::string& path, std::string& error);
+bool saveDrawingString(const Database& db, std::string& out, std::string& error);
+
+}  // namespace qvsim

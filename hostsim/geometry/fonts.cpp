@@ -1,0 +1,458 @@
+// Loading fonts through FreeType, caching glyph metrics, and the font search.
+#include "hostsim/geometry/fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "hostsim/geometry/font_files.h"
+#include "hostsim/geometry/text_codes.h"
+
+namespace qvsim {
+
+namespace {
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The built-in metric, used only when not even DejaVu Sans can be read: every
+// character is a box of 0.5 em on an advance of 0.6 em; blanks have no ink.
+constexpr double kBuiltInEm = 1000.0, kBuiltInCap = 700.0, kBuiltInAdvance = 600.0;
+
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
+}
+
+struct OutlineSink {
+    std::vector<PathCommand>* out;
+    bool open = false;
+    void close()
+    {
+        if (open)
+            out->push_back({PathCommand::Kind::Close});
+        open = false;
+    }
+};
+
+int moveTo(const FT_Vector* to, void* user)
+{
+    auto* sink = static_cast<OutlineSink*>(user);
+    sink->close();
+    PathCommand c{PathCommand::Kind::MoveTo};
+    c.x = static_cast<double>(to->x);
+    c.y = static_cast<double>(to->y);
+    sink->out->push_back(c);
+    sink->open = true;
+    return 0;
+}
+
+int lineTo(const FT_Vector* to, void* user)
+{
+    PathCommand c{PathCommand::Kind::LineTo};
+    c.x = static_cast<double>(to->x);
+    c.y = static_cast<double>(to->y);
+    static_cast<OutlineSink*>(user)->out->push_back(c);
+    return 0;
+}
+
+int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    PathCommand c{PathCommand::Kind::QuadTo};
+    c.x1 = static_cast<double>(control->x);
+    c.y1 = static_cast<double>(control->y);
+    c.x = static_cast<double>(to->x);
+    c.y = static_cast<double>(to->y);
+    static_cast<OutlineSink*>(user)->out->push_back(c);
+    return 0;
+}
+
+int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    PathCommand c{PathCommand::Kind::CubicTo};
+    c.x1 = static_cast<double>(c1->x);
+    c.y1 = static_cast<double>(c1->y);
+    c.x2 = static_cast<double>(c2->x);
+    c.y2 = static_cast<double>(c2->y);
+    c.x = static_cast<double>(to->x);
+    c.y = static_cast<double>(to->y);
+    static_cast<OutlineSink*>(user)->out->push_back(c);
+    return 0;
+}
+
+std::vector<PathCommand> decompose(FT_Outline& outline)
+{
+    std::vector<PathCommand> out;
+    OutlineSink sink{&out};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = moveTo;
+    funcs.line_to = lineTo;
+    funcs.conic_to = conicTo;
+    funcs.cubic_to = cubicTo;
+    if (FT_Outline_Decompose(&outline, &funcs, &sink) != 0)
+        out.clear();
+    else
+        sink.close();
+    return out;
+}
+
+std::vector<PathCommand> boxOutline(double x0, double y0, double x1, double y1)
+{
+    auto at = [](PathCommand::Kind k, double x, double y) {
+        PathCommand c{k};
+        c.x = x;
+        c.y = y;
+        return c;
+    };
+    using K = PathCommand::Kind;
+    return {at(K::MoveTo, x0, y0), at(K::LineTo, x1, y0), at(K::LineTo, x1, y1),
+            at(K::LineTo, x0, y1), at(K::LineTo, x0, y0), PathCommand{K::Close}};
+}
+
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+struct Font::Impl {
+    struct Glyph {
+        GlyphMetrics metrics;
+        std::vector<PathCommand> outline;
+    };
+    struct ShearTable {
+        std::array<Extent, 256> latin{};
+        std::array<bool, 256> haveLatin{};
+        std::unordered_map<char32_t, Extent> other;
+    };
+
+    FT_Face face = nullptr;  // null for the built-in metric
+    std::string file;
+    double unitsPerEm = kBuiltInEm;
+    double capHeight = kBuiltInCap;
+    bool symbolCharmap = false;
+
+    std::unordered_map<char32_t, Glyph> glyphs;
+    std::array<const Glyph*, 256> latin{};
+    std::unordered_map<std::uint64_t, ShearTable> shears;
+    std::uint64_t lastShearKey = 0;
+    ShearTable* lastShear = nullptr;
+
+    ~Impl()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+
+    FT_UInt charIndex(char32_t c) const
+    {
+        FT_UInt index = FT_Get_Char_Index(face, c);
+        // Symbol fonts place their characters at U+F000 and up.
+        if (index == 0 && symbolCharmap && c < 0x100)
+            index = FT_Get_Char_Index(face, 0xF000 + c);
+        return index;
+    }
+
+    Glyph loadFromFace(char32_t c) const
+    {
+        Glyph g;
+        const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP |
+                               FT_LOAD_IGNORE_TRANSFORM;
+        FT_UInt index = charIndex(c);
+        if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0))
+            return g;  // not even .notdef loads: a glyph of nothing
+        const FT_GlyphSlot slot = face->glyph;
+        g.metrics.advance = static_cast<double>(slot->metrics.horiAdvance);
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0)
+            g.outline = decompose(slot->outline);
+        return g;
+    }
+
+    Glyph loadBuiltIn(char32_t c) const
+    {
+        Glyph g;
+        g.metrics.advance = kBuiltInAdvance;
+        if (!isBlank(c))
+            g.outline = boxOutline(50.0, 0.0, 550.0, kBuiltInCap);
+        return g;
+    }
+
+    const Glyph& glyph(char32_t c)
+    {
+        if (c < 256 && latin[c])
+            return *latin[c];
+        auto found = glyphs.find(c);
+        if (found == glyphs.end()) {
+            Glyph g = face ? loadFromFace(c) : loadBuiltIn(c);
+            const Extent x = outlineExtent(g.outline, 1.0, 0.0);
+            const Extent y = outlineExtent(g.outline, 0.0, 1.0);
+            if (!x.empty) {
+                g.metrics.hasInk = true;
+                g.metrics.xMin = x.min;
+                g.metrics.xMax = x.max;
+                g.metrics.yMin = y.min;
+                g.metrics.yMax = y.max;
+            }
+            found = glyphs.emplace(c, std::move(g)).first;
+        }
+        if (c < 256)
+            latin[c] = &found->second;
+        return found->second;
+    }
+
+    ShearTable& shearTable(double shear)
+    {
+        const std::uint64_t key = bitsOf(shear);
+        if (!lastShear || key != lastShearKey) {
+            lastShear = &shears[key];
+            lastShearKey = key;
+        }
+        return *lastShear;
+    }
+
+    Extent shearedXExtent(char32_t c, double shear)
+    {
+        const Glyph& g = glyph(c);
+        if (!g.metrics.hasInk)
+            return {};
+        if (shear == 0.0) {
+            Extent e;
+            e.include(g.metrics.xMin);
+            e.include(g.metrics.xMax);
+            return e;
+        }
+        ShearTable& table = shearTable(shear);
+        if (c < 256) {
+            if (!table.haveLatin[c]) {
+                table.latin[c] = outlineExtent(g.outline, 1.0, shear);
+                table.haveLatin[c] = true;
+            }
+            return table.latin[c];
+        }
+        auto found = table.other.find(c);
+        if (found == table.other.end())
+            found = table.other.emplace(c, outlineExtent(g.outline, 1.0, shear)).first;
+        return found->second;
+    }
+};
+
+Font::Font(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Font::~Font() = default;
+const std::string& Font::file() const { return m_impl->file; }
+bool Font::isBuiltIn() const { return m_impl->face == nullptr; }
+double Font::unitsPerEm() const { return m_impl->unitsPerEm; }
+double Font::capHeight() const { return m_impl->capHeight; }
+const GlyphMetrics& Font::glyph(char32_t c) const { return m_impl->glyph(c).metrics; }
+Extent Font::shearedXExtent(char32_t c, double shear) const { return m_impl->shearedXExtent(c, shear); }
+const std::vector<PathCommand>& Font::outline(char32_t c) const { return m_impl->glyph(c).outline; }
+
+void glyphOutline(const Font& font, char32_t c, std::vector<PathCommand>& out) { out = font.outline(c); }
+
+namespace {
+
+std::wstring printableName(const std::string& name)
+{
+    std::wstring wide = wideFromUtf8(name);
+    for (wchar_t& c : wide)
+        if (c < 0x20 || c == 0x7f)
+            c = L'?';
+    return wide;
+}
+
+// Everything the font search keeps: the FreeType library (declared first, so it is
+// released last), the fonts by file, the search results and the notes given.
+class FontRegistry {
+public:
+    ~FontRegistry()
+    {
+        reset();  // the faces go before their library
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+
+    const Font& find(const FontSpec& spec)
+    {
+        // Measuring asks for the same font again and again: answer that without a lookup.
+        if (m_last && spec.fontFile == m_lastSpec.fontFile && spec.drawingFolder == m_lastSpec.drawingFolder)
+            return *m_last;
+        const std::string key = spec.fontFile + '\n' + spec.drawingFolder;
+        if (auto it = m_lookups.find(key); it != m_lookups.end())
+            return remember(spec, it->second);
+        const Font* font = search(spec);
+        if (!font) {
+            font = &fallback();
+            if (!spec.fontFile.empty())
+                noteOnce(spec.fontFile, L"Font \"" + printableName(spec.fontFile) + L"\" not found: using " +
+                                            (font->isBuiltIn() ? L"a built-in metric" : L"DejaVu Sans") +
+                                            L" instead.");
+        }
+        m_lookups.emplace(key, font);
+        return remember(spec, font);
+    }
+
+    void setSink(std::function<void(const std::wstring&)> sink) { m_sink = std::move(sink); }
+
+    void reset()
+    {
+        m_last = nullptr;
+        m_lookups.clear();
+        m_fonts.clear();
+        m_builtIn.reset();
+        m_fallback = nullptr;
+        m_noted.clear();
+        m_fixedListings.clear();
+        m_fixedListed = false;
+    }
+
+private:
+    const Font& remember(const FontSpec& spec, const Font* font)
+    {
+        m_lastSpec = spec;
+        m_last = font;
+        return *font;
+    }
+
+    // Beside the drawing (read afresh, so that a font copied there is seen), then the
+    // project's fonts folder and the system's folders (read once: they do not change
+    // while the host runs).
+    const Font* search(const FontSpec& spec)
+    {
+        const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));
+        if (names.empty())
+            return nullptr;
+        if (const Font* font = openFound(findInListing(listFontFolder(spec.drawingFolder, false), names)))
+            return font;
+        for (const FontFolderListing& listing : fixedListings())
+            if (const Font* font = openFound(findInListing(listing, names)))
+                return font;
+        return nullptr;
+    }
+
+    const Font* openFound(const std::string& path) { return path.empty() ? nullptr : open(path); }
+
+    const std::vector<FontFolderListing>& fixedListings()
+    {
+        if (!m_fixedListed) {
+            std::vector<std::string> folders;
+#ifdef QVHX_SOURCE_FONTS
+            folders.push_back(QVHX_SOURCE_FONTS);
+#endif
+            folders.insert(folders.end(), systemFontFolders().begin(), systemFontFolders().end());
+            for (const std::string& folder : folders)
+                m_fixedListings.push_back(listFontFolder(folder, true));
+            m_fixedListed = true;
+        }
+        return m_fixedListings;
+    }
+
+    // The font in a file, loaded once; null (also remembered) when FreeType cannot read it.
+    const Font* open(const std::string& path)
+    {
+        if (auto it = m_fonts.find(path); it != m_fonts.end())
+            return it->second.get();
+        std::unique_ptr<Font>& slot = m_fonts[path];
+        if (!library())
+            return nullptr;
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
+            return nullptr;
+        auto impl = std::make_unique<Font::Impl>();
+        impl->face = face;  // owned from here on
+        impl->file = path;
+        if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+            return nullptr;
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 &&
+            FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
+            impl->symbolCharmap = true;
+        impl->unitsPerEm = face->units_per_EM;
+        impl->capHeight = capHeightOf(*impl);
+        slot = std::make_unique<Font>(std::move(impl));
+        return slot.get();
+    }
+
+    static double capHeightOf(Font::Impl& impl)
+    {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl.face, FT_SFNT_OS2));
+        if (os2 && os2->version >= 2 && os2->version != 0xFFFF && os2->sCapHeight > 0)
+            return os2->sCapHeight;
+        if (impl.charIndex(U'H') != 0) {
+            const GlyphMetrics& h = impl.glyph(U'H').metrics;
+            if (h.hasInk && h.yMax > 0.0)
+                return h.yMax;
+        }
+        if (impl.face->ascender > 0)
+            return 0.7 * impl.face->ascender;
+        return 0.7 * impl.unitsPerEm;
+    }
+
+    const Font& fallback()
+    {
+        if (m_fallback)
+            return *m_fallback;
+        m_fallback = open(kDejaVuSans);
+        if (!m_fallback)
+            for (const FontFolderListing& listing : fixedListings())
+                if ((m_fallback = openFound(findInListing(listing, {"DejaVuSans.ttf"}))))
+                    break;
+        if (!m_fallback) {
+            m_builtIn = std::make_unique<Font>(std::make_unique<Font::Impl>());
+            m_fallback = m_builtIn.get();
+            noteOnce("\n(no DejaVu Sans)", L"DejaVu Sans is not installed: text is measured with a built-in metric.");
+        }
+        return *m_fallback;
+    }
+
+    FT_Library library()
+    {
+        if (!m_library && !m_libraryFailed)
+            m_libraryFailed = FT_Init_FreeType(&m_library) != 0;
+        return m_library;
+    }
+
+    void noteOnce(const std::string& key, const std::wstring& note)
+    {
+        if (!m_noted.insert(key).second)
+            return;
+        if (m_sink)
+            m_sink(note);
+        else
+            std::cerr << utf8FromWide(note) << '\n';
+    }
+
+    FT_Library m_library = nullptr;
+    bool m_libraryFailed = false;
+    std::map<std::string, std::unique_ptr<Font>> m_fonts;
+    std::unique_ptr<Font> m_builtIn;
+    const Font* m_fallback = nullptr;
+    std::unordered_map<std::string, const Font*> m_lookups;
+    FontSpec m_lastSpec;
+    const Font* m_last = nullptr;
+    std::set<std::string> m_noted;
+    std::vector<FontFolderListing> m_fixedListings;
+    bool m_fixedListed = false;
+    std::function<void(const std::wstring&)> m_sink;
+};
+
+FontRegistry& registry()
+{
+    static FontRegistry r;
+    return r;
+}
+
+}  // namespace
+
+const Font& findFont(const FontSpec& spec) { return registry().find(spec); }
+void setFontNoteSink(std::function<void(const std::wstring&)> sink) { registry().setSink(std::move(sink)); }
+void resetFontCache() { registry().reset(); }
+
+}  // namespace qvsim

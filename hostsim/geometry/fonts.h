@@ -1,0 +1,94 @@
+// Fonts of the simulated host: finding a style's font file and reading glyph metrics.
+//
+// What the host's text geometry emulates (this folder):
+//   [X] fonts through FreeType: the style's font beside the drawing, in the project's
+//       fonts folder, in the system's font folders; DejaVu Sans in place of a font not
+//       found, with a one-time note; a built-in fixed metric when even DejaVu is missing
+//   [X] text height is cap height (OS/2 cap height, else the height of 'H')
+//   [X] glyph advances, exact ink boxes and outlines cached per font; no FreeType call
+//       once a glyph is cached
+//   [X] single-line text boxes: width factor, oblique, backward, upside down, spaces,
+//       missing glyphs as .notdef, %% codes (%%d %%p %%c %%% %%u %%o %%nnn)
+//   [X] justification offsets of the 15 single-line justifications; aligned and fit
+//   [X] paragraph layout: \P, word wrap at the defined width, line pitch, inline codes
+//       stripped, stacks (\S) as two small parts, \U+XXXX
+//   [X] coordinate systems: world, UCS, an entity's own system (arbitrary-axis rule)
+//   [ ] kerning and complex shaping (each character advances by its own glyph)
+//   [ ] inline changes of height, width, font or tracking in paragraph text (\H \W \f
+//       \T are stripped, not applied); tabs measure as spaces; columns (\N) as breaks
+//   [ ] shape (.shx) fonts: they are not found and fall back to DejaVu Sans
+//   [ ] text thickness and vertical text
+//
+// Error contract: findFont never fails; a font that cannot be found or read is
+// replaced (DejaVu Sans, then the built-in metric), with one note per font name.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/geometry/glyph_outline.h"
+
+namespace qvsim {
+
+// The style's font file name or path, and the drawing's folder ("" if unsaved).
+// Only the file name of fontFile is used: a drawing cannot make the host open a file
+// anywhere else than in the font folders. A name without an extension also matches
+// name.ttf, name.otf and name.ttc; file names match without regard to ASCII case.
+struct FontSpec {
+    std::string fontFile;
+    std::string drawingFolder;
+};
+
+// Metrics of one glyph in font units. The ink box is the tight box of the outline;
+// a glyph without ink (a space) has hasInk false and a zero box.
+struct GlyphMetrics {
+    double advance = 0.0;
+    double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0;
+    bool hasInk = false;
+};
+
+// A loaded font: a FreeType face and its per-glyph cache. Characters the font lacks
+// answer the font's .notdef glyph. Fonts live until resetFontCache().
+class Font {
+public:
+    struct Impl;
+    explicit Font(std::unique_ptr<Impl> impl);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // The resolved file; "" for the built-in metric.
+    const std::string& file() const;
+    bool isBuiltIn() const;
+    double unitsPerEm() const;
+    // The cap height in font units, always above 0.
+    double capHeight() const;
+
+    const GlyphMetrics& glyph(char32_t c) const;
+    // The x extent of the glyph's ink sheared by x' = x + shear * y, font units; exact
+    // for the curves, cached per shear value. Empty for a glyph without ink.
+    Extent shearedXExtent(char32_t c, double shear) const;
+    // The outline in font units (y up, origin at the pen position on the baseline).
+    const std::vector<PathCommand>& outline(char32_t c) const;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The font for a style; see FontSpec for the search. Cached per resolved file.
+const Font& findFont(const FontSpec& spec);
+
+// Where the notes about substituted fonts go (the host sets its command line);
+// an empty function restores the default, standard error.
+void setFontNoteSink(std::function<void(const std::wstring&)> sink);
+
+// The glyph's outline, in font units, for the renderer.
+void glyphOutline(const Font& font, char32_t c, std::vector<PathCommand>& out);
+
+// Forgets every loaded font, the search results and the notes already given. Every
+// Font reference handed out before becomes invalid: for tests only.
+void resetFontCache();
+
+}  // namespace qvsim

@@ -1,0 +1,65 @@
+// Laying out paragraph text: lines, word wrap, line pitch and the size of the result.
+//
+// Lines are placed in a frame whose top-left corner is the origin, x to the right, y up
+// (so baselines lie below 0). The first baseline lies one text height below the top:
+// the frame's top is the cap height of the first line. Baselines follow at a pitch of
+// 5/3 * textHeight * lineSpacingFactor. A paragraph longer than a defined width above 0
+// wraps at its spaces (not at \~); a word wider than the width keeps a line of its own;
+// spaces where a line wraps do not count, other spaces do.
+//   actualWidth  the widest line, from its left edge (the start of its pen, or the ink
+//                left of it) to the farthest of its ink and its blanks;
+//   actualHeight from the top of the first line's cap height down to the lowest point
+//                of the lines' glyphs, and never less than down to the last baseline.
+// Contents that draw nothing at all have no lines and a zero size. Inline codes are
+// read as in mtext_codes.h; a stack is drawn as its two parts at 0.45 of the height,
+// the top part raised by 0.55 of the height, each centred on the wider one.
+//
+// Error contract: never fails; a text height that is not a finite number above 0 gives
+// an empty layout; the line spacing factor is held within [0.25, 4], the width factor
+// must be above 0 (else 1); a defined width that is not finite counts as 0.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostsim/geometry/fonts.h"
+
+namespace qvsim {
+
+// A piece of a line drawn at one size: its start on the line's baseline (x along the
+// line, baselineDy up from the baseline) and its height as a share of the text height.
+struct MTextRun {
+    std::wstring text;
+    double x = 0.0;
+    double baselineDy = 0.0;
+    double heightScale = 1.0;
+};
+
+struct MTextLine {
+    std::wstring text;       // what the line shows, a stack written as top/bottom
+    double x = 0.0;          // the line's start point for left-aligned lines
+    double baselineY = 0.0;  // below 0
+    double width = 0.0;      // from the line's left edge to its right edge
+    double leftEdge = 0.0;   // the left edge relative to the start point (<= 0)
+    std::vector<MTextRun> runs;
+};
+
+struct MTextLayout {
+    double actualWidth = 0.0;
+    double actualHeight = 0.0;
+    std::vector<MTextLine> lines;
+};
+
+MTextLayout layoutMText(const FontSpec& font, std::wstring_view contents, double textHeight,
+                        double definedWidth, double lineSpacingFactor, double widthFactor,
+                        double oblique = 0.0);
+MTextLayout layoutMText(const Font& font, std::wstring_view contents, double textHeight,
+                        double definedWidth, double lineSpacingFactor, double widthFactor,
+                        double oblique = 0.0);
+
+// The line's start point x when its lines are aligned left (column 0), centred (1) or
+// right (2) within a frame of the given width.
+double alignedLineX(const MTextLine& line, double frameWidth, int column);
+
+}  // namespace qvsim

@@ -1,0 +1,132 @@
+// Code point conversions and the %% codes of single-line text.
+#include "hostsim/geometry/text_codes.h"
+
+namespace qvsim {
+namespace {
+
+char32_t checked(char32_t c)
+{
+    return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacementChar : c;
+}
+
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+}  // namespace
+
+void appendCodePoints(std::wstring_view text, std::u32string& out)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = static_cast<char32_t>(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+                const char32_t lo = static_cast<char32_t>(text[i + 1]);
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    out.push_back(0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+        }
+        out.push_back(checked(c));
+    }
+}
+
+void decodeDrawnChars(std::wstring_view text, std::u32string& out)
+{
+    out.clear();
+    appendCodePoints(text, out);
+    if (out.find(U"%%") == std::u32string::npos)
+        return;
+    std::u32string decoded;
+    decoded.reserve(out.size());
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i] != U'%' || i + 2 >= out.size() || out[i + 1] != U'%') {
+            decoded.push_back(out[i++]);
+            continue;
+        }
+        const char32_t code = out[i + 2];
+        switch (code) {
+        case U'd': case U'D': decoded.push_back(U'\u00B0'); i += 3; continue;
+        case U'p': case U'P': decoded.push_back(U'\u00B1'); i += 3; continue;
+        case U'c': case U'C': decoded.push_back(U'\u2300'); i += 3; continue;
+        case U'%': decoded.push_back(U'%'); i += 3; continue;
+        case U'u': case U'U': case U'o': case U'O': i += 3; continue;
+        default: break;
+        }
+        if (i + 4 < out.size() && isDigit(out[i + 2]) && isDigit(out[i + 3]) && isDigit(out[i + 4])) {
+            const char32_t value = (out[i + 2] - U'0') * 100 + (out[i + 3] - U'0') * 10 + (out[i + 4] - U'0');
+            decoded.push_back(value);
+            i += 5;
+            continue;
+        }
+        decoded.push_back(out[i++]);
+    }
+    out.swap(decoded);
+}
+
+void appendWide(std::wstring& out, char32_t c)
+{
+    c = checked(c);
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+            return;
+        }
+    }
+    out.push_back(static_cast<wchar_t>(c));
+}
+
+std::wstring wideFromUtf8(std::string_view text)
+{
+    static const char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // below: overlong
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
+                        : (lead >> 3) == 0x1E ? 3 : -1;
+        bool ok = extra >= 0 && i + extra < text.size();
+        char32_t c = ok ? static_cast<char32_t>(lead & (extra == 0 ? 0x7F : 0x7F >> (extra + 1))) : 0;
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!ok || c < kLeast[extra]) {
+            appendWide(out, kReplacementChar);
+            ++i;
+            continue;
+        }
+        appendWide(out, c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string utf8FromWide(std::wstring_view text)
+{
+    std::u32string points;
+    appendCodePoints(text, points);
+    std::string out;
+    for (char32_t c : points) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace qvsim

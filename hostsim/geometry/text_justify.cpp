@@ -1,0 +1,111 @@
+// Justification offsets and the span of aligned and fit text.
+#include "hostsim/geometry/text_justify.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace qvsim {
+namespace {
+
+double normalizedAngle(double a)
+{
+    const double twoPi = 2.0 * std::numbers::pi;
+    a = std::fmod(a, twoPi);
+    if (a < 0.0)
+        a += twoPi;
+    return a >= twoPi ? 0.0 : a;
+}
+
+Offset2d rotated(Offset2d v, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+}  // namespace
+
+Offset2d justificationOffset(const TextLineBox& box, double height, int horzMode, int vertMode)
+{
+    if (isSpanJustification(horzMode))
+        return {box.xMax, 0.0};
+    if (horzMode == 4)
+        return {(box.xMin + box.xMax) / 2.0, (box.yMin + box.yMax) / 2.0};
+    if (horzMode < 0 || horzMode > 2 || vertMode < 0 || vertMode > 3)
+        return {};
+    Offset2d off;
+    if (horzMode == 1)
+        off.x = (box.xMin + box.xMax) / 2.0;
+    else if (horzMode == 2)
+        off.x = box.mirroredX ? box.xMin : box.xMax;
+    const double up = box.mirroredY ? -1.0 : 1.0;
+    if (vertMode == 1)
+        off.y = box.mirroredY ? box.yMax : box.yMin;
+    else if (vertMode == 2)
+        off.y = up * height / 2.0;
+    else if (vertMode == 3)
+        off.y = up * height;
+    return off;
+}
+
+Point2d alignmentFromStart(Point2d start, Offset2d offset, double rotation)
+{
+    const Offset2d r = rotated(offset, rotation);
+    return {start.x + r.x, start.y + r.y};
+}
+
+Point2d startFromAlignment(Point2d alignment, Offset2d offset, double rotation)
+{
+    const Offset2d r = rotated(offset, rotation);
+    return {alignment.x - r.x, alignment.y - r.y};
+}
+
+SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle& current,
+                   double currentRotation, int horzMode, Point2d start, Point2d alignment)
+{
+    SpanFit fit{current.height, current.widthFactor, currentRotation, false};
+    if (!isSpanJustification(horzMode))
+        return fit;
+    const double dx = alignment.x - start.x, dy = alignment.y - start.y;
+    const double span = std::hypot(dx, dy);
+    const double far0 = measureTextLine(font, text, current).xMax;
+    if (!std::isfinite(span) || span <= 0.0 || !(std::fabs(far0) > 1e-12 * current.height))
+        return fit;
+    // A backward text whose box lies behind its start point reads against the span.
+    fit.rotation = normalizedAngle(std::atan2(dy, dx) + (far0 < 0.0 ? std::numbers::pi : 0.0));
+    fit.spanned = true;
+    if (horzMode == 3) {
+        // Everything the box holds scales with the height, so one ratio is exact.
+        fit.height = current.height * span / std::fabs(far0);
+        return fit;
+    }
+    // Fit: solve |far(w)| = span by secant steps; without an oblique angle the first,
+    // proportional step is already exact.
+    TextLineStyle style = current;
+    auto miss = [&](double w) {
+        style.widthFactor = w;
+        return std::fabs(measureTextLine(font, text, style).xMax) - span;
+    };
+    double w0 = current.widthFactor, f0 = std::fabs(far0) - span;
+    double w1 = w0 * span / std::fabs(far0), f1 = miss(w1);
+    for (int step = 0; step < 40 && std::fabs(f1) > 1e-13 * span; ++step) {
+        double w2 = (f1 != f0) ? w1 - f1 * (w1 - w0) / (f1 - f0) : w1;
+        if (!std::isfinite(w2) || w2 <= 0.0 || w2 == w1)
+            w2 = w1 * span / (f1 + span);  // a proportional step instead
+        if (!std::isfinite(w2) || w2 <= 0.0 || w2 == w1)
+            break;
+        w0 = w1;
+        f0 = f1;
+        w1 = w2;
+        f1 = miss(w1);
+    }
+    fit.widthFactor = w1;
+    return fit;
+}
+
+SpanFit fitBetween(const FontSpec& font, std::wstring_view text, const TextLineStyle& current,
+                   double currentRotation, int horzMode, Point2d start, Point2d alignment)
+{
+    return fitBetween(findFont(font), text, current, currentRotation, horzMode, start, alignment);
+}
+
+}  // namespace qvsim

@@ -1,0 +1,83 @@
+// Measuring a line of text from cached glyph metrics.
+#include "hostsim/geometry/text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "hostsim/geometry/text_codes.h"
+
+namespace qvsim {
+namespace {
+
+constexpr double kMaxOblique = 85.0 * std::numbers::pi / 180.0;
+
+bool usable(double v) { return std::isfinite(v) && v > 0.0; }
+
+}  // namespace
+
+TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const TextLineStyle& style)
+{
+    TextLineBox box;
+    box.mirroredX = style.mirrorX;
+    box.mirroredY = style.mirrorY;
+    if (!usable(style.height) || !usable(style.widthFactor) || chars.empty())
+        return box;
+    const double oblique = std::isfinite(style.oblique) ? std::clamp(style.oblique, -kMaxOblique, kMaxOblique) : 0.0;
+    // Page x = k * (w * (pen + x) + t * y) = k * w * (pen + x + (t / w) * y).
+    const double k = style.height / font.capHeight();
+    const double w = style.widthFactor;
+    const double shear = std::tan(oblique) / w;
+
+    Extent xs, ys;  // font units, x before the width factor
+    double pen = 0.0;
+    for (char32_t c : chars) {
+        const GlyphMetrics& g = font.glyph(c);
+        if (g.hasInk) {
+            const Extent e = font.shearedXExtent(c, shear);
+            xs.include(pen + e.min);
+            xs.include(pen + e.max);
+            ys.include(g.yMin);
+            ys.include(g.yMax);
+        } else if (g.advance > 0.0) {
+            xs.include(pen);
+            xs.include(pen + g.advance);
+            ys.include(0.0);
+        }
+        pen += g.advance;
+    }
+    box.advance = std::max(0.0, k * w * pen);
+    if (xs.empty)
+        return box;
+    box.xMin = k * w * xs.min;
+    box.xMax = k * w * xs.max;
+    box.yMin = k * ys.min;
+    box.yMax = k * ys.max;
+    if (style.mirrorX) {
+        const double xMin = -box.xMax;
+        box.xMax = -box.xMin;
+        box.xMin = xMin;
+    }
+    if (style.mirrorY) {
+        const double yMin = -box.yMax;
+        box.yMax = -box.yMin;
+        box.yMin = yMin;
+    }
+    return box;
+}
+
+TextLineBox measureTextLine(const Font& font, std::wstring_view text, const TextLineStyle& style)
+{
+    // Kept between calls so that measuring does not allocate once it has warmed up.
+    static thread_local std::u32string chars;
+    decodeDrawnChars(text, chars);
+    return measureCodePoints(font, chars, style);
+}
+
+TextLineBox measureTextLine(const FontSpec& font, std::wstring_view text, double height,
+                            double widthFactor, double oblique, bool mirrorX, bool mirrorY)
+{
+    return measureTextLine(findFont(font), text, TextLineStyle{height, widthFactor, oblique, mirrorX, mirrorY});
+}
+
+}  // namespace qvsim

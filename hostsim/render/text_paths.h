@@ -1,0 +1,36 @@
+// Glyph outlines of text for pictures, laid out the way the host measures text
+// (hostsim/geometry/text_measure.h, mtext_layout.h), so a drawn text fills the box the
+// host reports for it.
+//
+// Error contract: never fails; a height or width factor that is not a finite number
+// above 0 draws nothing, as it measures as nothing.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "hostsim/geometry/fonts.h"
+#include "hostsim/geometry/mtext_layout.h"
+#include "hostsim/geometry/text_measure.h"
+#include "hostsim/render/plan_geometry.h"
+
+namespace qvsim {
+
+// A line of characters (already decoded) in its own frame: the start point on the
+// baseline at the origin, x the reading direction, y up; `frameToPlan` places the frame.
+void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLineStyle& style,
+                      const PlanAffine& frameToPlan, std::vector<PathCommand>& out);
+
+// A laid-out paragraph in a frame whose top-left corner is the origin (x along the
+// reading direction, y up); lines aligned in a box `boxWidth` wide by `column`
+// (0 left, 1 centre, 2 right) of the attachment.
+struct ParagraphStyle {
+    double textHeight = 1.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+};
+void appendParagraphGlyphs(const Font& font, const MTextLayout& layout, const ParagraphStyle& style,
+                           double boxWidth, int column, const PlanAffine& frameToPlan,
+                           std::vector<PathCommand>& out);
+
+}  // namespace qvsim

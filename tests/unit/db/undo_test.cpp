@@ -1,0 +1,113 @@
+// Undo by commands: the drawing as it was before the command comes back whole (the
+// saved text is the same to the byte), command by command, touching only what changed.
+#include <gtest/gtest.h>
+
+#include "hostsim/db/database.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/undo.h"
+#include "hostsim/db/undo_journal.h"
+#include "hostsim/files/drawing_file.h"
+#include "tests/support/host_fixture.h"
+
+namespace {
+
+class Undo : public qvtest::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        loadFixture("db_every_kind.json");
+    }
+    std::string drawing()
+    {
+        std::string text, error;
+        EXPECT_TRUE(qvsim::saveDrawingString(db(), text, error)) << error;
+        return text;
+    }
+    void scale(const char* handle, double factor)
+    {
+        QvDbEntity* e = nullptr;
+        ASSERT_EQ(qvdbOpenObject(e, idOf(handle), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(e->transformBy(QvGeMatrix3d::scaling(factor, QvGePoint3d(1, 2, 0))), Qvhx::eOk);
+        e->close();
+    }
+};
+
+TEST_F(Undo, TheStateBeforeEachCommandComesBack)
+{
+    const std::string original = drawing();
+
+    qvsim::beginCommand(db());
+    scale("1B", 2.0);  // a centred text: its position settles on close
+    scale("50", 3.0);  // a block reference: its attributes move too
+    QvDbMText* m = nullptr;
+    ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+    m->setAttachment(QvDbMText::kBottomLeft);
+    m->setContents(L"changed");
+    m->close();
+    qvsim::Ucs moved;
+    moved.origin = QvGePoint3d(5, 0, 0);
+    db().setUcs(moved);
+    db().sysvars[L"ERRNO"] = std::int64_t{7};
+    qvsim::endCommand(db());
+    const std::string afterFirst = drawing();
+    ASSERT_NE(afterFirst, original);
+
+    qvsim::beginCommand(db());
+    scale("1B", 0.5);
+    db().setErased(*db().findByHandle(0x60), true);
+    qvsim::endCommand(db());
+    ASSERT_NE(drawing(), afterFirst);
+
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_EQ(drawing(), afterFirst);
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_EQ(drawing(), original);
+    EXPECT_EQ(db().ucs().origin, QvGePoint3d::kOrigin);
+    EXPECT_EQ(db().sysvars.count(L"ERRNO"), 0u);
+    EXPECT_FALSE(qvsim::undoLastCommand(db())) << "nothing is left to undo";
+}
+
+TEST_F(Undo, OnlyTouchedObjectsAreKeptAndEachOnce)
+{
+    qvsim::beginCommand(db());
+    scale("1A", 2.0);
+    scale("1A", 2.0);
+    scale("60", 2.0);
+    QvDbObject* reader = nullptr;
+    ASSERT_EQ(qvdbOpenObject(reader, idOf("30"), QvDb::kForRead), Qvhx::eOk);  // reading copies nothing
+    reader->close();
+    EXPECT_EQ(db().undoState().active->before.size(), 2u);
+    qvsim::endCommand(db());
+}
+
+TEST_F(Undo, AddedObjectsGoAwayAndTheirIdsNameNothing)
+{
+    const std::string original = drawing();
+    qvsim::beginCommand(db());
+    auto line = qvsim::newRecord(qvsim::EntityKind::Line);
+    QvDbImpObject* added = db().appendToModelSpace(std::move(line));
+    ASSERT_NE(added, nullptr);
+    const QvDbObjectId id = qvsim::objectIdOf(*added);
+    EXPECT_TRUE(id.isValid());
+    qvsim::endCommand(db());
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_FALSE(id.isValid());
+    QvDbObject* obj = nullptr;
+    EXPECT_EQ(qvdbOpenObject(obj, id, QvDb::kForRead), Qvhx::eUnknownHandle);
+    EXPECT_EQ(drawing(), original);
+}
+
+TEST_F(Undo, RefusedWhileAnObjectIsOpen)
+{
+    qvsim::beginCommand(db());
+    scale("1A", 2.0);
+    QvDbObject* obj = nullptr;
+    ASSERT_EQ(qvdbOpenObject(obj, idOf("1A"), QvDb::kForRead), Qvhx::eOk);
+    EXPECT_FALSE(qvsim::undoLastCommand(db()));
+    obj->close();
+    EXPECT_TRUE(qvsim::undoLastCommand(db()));
+    expectNothingHeld();
+}
+
+}  // namespace

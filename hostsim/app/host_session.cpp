@@ -64,7 +64,7 @@ void HostSession::message(const std::wstring& text) { consoleWrite(L"\n" + text)
 int HostSession::run()
 {
     while (!m_quit) {
-        const Input in = readInput(L"\nCommand: ");
+        const Input in = readInput(kIdlePrompt);
         if (in.kind == Input::End)
             break;
         if (in.kind == Input::Cancel) {

@@ -13,6 +13,9 @@
 //     search order); a name with a folder is used as given
 // [X] LoadStringW from a resource library's string table
 // [X] GetLastError / SetLastError for these calls (per thread)
+// [X] the bounded wide formatter with Windows's %s (wformat.h), on Windows too
+// [X] resource libraries made from the module's .rc by rcgen (tools/), the same
+//     strings windres puts into the Windows resource DLL
 // [ ] DllMain answering FALSE on attach does not fail the load
 // [ ] DllMain's `reserved` is always null (Windows passes non-null at process exit)
 // [ ] DllMain runs among the library's static constructors, in the link order of its

@@ -15,6 +15,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/geometry/fonts.h"
 #include "hostsim/render/render_svg.h"
 
 namespace qvsim {
@@ -57,7 +58,12 @@ std::string fileArgument(const std::wstring& args)
 
 }  // namespace
 
-HostSession::HostSession(HostOptions options) : m_options(options) { registerHostCommands(); }
+HostSession::HostSession(HostOptions options) : m_options(options)
+{
+    registerHostCommands();
+    // A font replaced by another is worth a line in the transcript, as hosts show it.
+    setFontNoteSink([](const std::wstring& note) { consoleWrite(L"\n" + note); });
+}
 
 void HostSession::message(const std::wstring& text) { consoleWrite(L"\n" + text); }
 

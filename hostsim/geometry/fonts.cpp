@@ -269,8 +269,8 @@ std::wstring printableName(const std::string& name)
     return wide;
 }
 
-// Everything the font search keeps: the FreeType library (declared first, so it is
-// released last), the fonts by file, the search results and the notes given.
+// Everything the font search keeps: the FreeType library, the fonts by file, the
+// search results by style entry and folder, and the notes given.
 class FontRegistry {
 public:
     ~FontRegistry()
@@ -322,9 +322,9 @@ private:
         return *font;
     }
 
-    // Beside the drawing (read afresh, so that a font copied there is seen), then the
-    // project's fonts folder and the system's folders (read once: they do not change
-    // while the host runs).
+    // Beside the drawing (listed for each name not looked up before, so that a font
+    // copied there is seen), then the project's fonts folder and the system's folders
+    // (listed once: they do not change while the host runs).
     const Font* search(const FontSpec& spec)
     {
         const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));

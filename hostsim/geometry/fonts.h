@@ -16,7 +16,7 @@
 //   [ ] kerning and complex shaping (each character advances by its own glyph)
 //   [ ] inline changes of height, width, font or tracking in paragraph text (\H \W \f
 //       \T are stripped, not applied); tabs measure as spaces; columns (\N) as breaks
-//   [ ] shape (.shx) fonts: they are not found and fall back to DejaVu Sans
+//   [ ] font formats FreeType cannot read (stroke fonts): they fall back to DejaVu Sans
 //   [ ] text thickness and vertical text
 //
 // Error contract: findFont never fails; a font that cannot be found or read is

@@ -70,12 +70,12 @@ TEST_F(FontSearchTest, SystemFoldersWhenNotBesideTheDrawing)
 
 TEST_F(FontSearchTest, MissingFontFallsBackToDejaVuWithOneNote)
 {
-    const Font& font = findFont({"txt.shx", folder.string()});
+    const Font& font = findFont({"stroke.fnt", folder.string()});
     EXPECT_EQ(font.file(), test::kDejaVuSans);
-    findFont({"txt.shx", ""});
-    findFont({"txt.shx", folder.string()});
+    findFont({"stroke.fnt", ""});
+    findFont({"stroke.fnt", folder.string()});
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], L"Font \"txt.shx\" not found: using DejaVu Sans instead.");
+    EXPECT_EQ(notes[0], L"Font \"stroke.fnt\" not found: using DejaVu Sans instead.");
     EXPECT_EQ(&findFont({"DejaVuSans.ttf", ""}), &font);
 }
 
@@ -111,9 +111,9 @@ TEST(FontFileNames, OnlyThePlainFileNameCounts)
         const char* entry;
         const char* name;
     } cases[] = {
-        {"arial.ttf", "arial.ttf"},
-        {"/usr/share/fonts/x/arial.ttf", "arial.ttf"},
-        {"..\\..\\windows\\fonts\\Arial.TTF", "Arial.TTF"},
+        {"plain.ttf", "plain.ttf"},
+        {"/usr/share/fonts/x/plain.ttf", "plain.ttf"},
+        {"..\\..\\windows\\fonts\\Plain.TTF", "Plain.TTF"},
         {"fonts/", ""},
         {"..", ""},
         {".", ""},
@@ -121,9 +121,9 @@ TEST(FontFileNames, OnlyThePlainFileNameCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(fontFileName(c.entry), c.name) << c.entry;
-    EXPECT_EQ(fontFileCandidates("romans"),
-              (std::vector<std::string>{"romans", "romans.ttf", "romans.otf", "romans.ttc"}));
-    EXPECT_EQ(fontFileCandidates("romans.shx"), (std::vector<std::string>{"romans.shx"}));
+    EXPECT_EQ(fontFileCandidates("simplex"),
+              (std::vector<std::string>{"simplex", "simplex.ttf", "simplex.otf", "simplex.ttc"}));
+    EXPECT_EQ(fontFileCandidates("simplex.fnt"), (std::vector<std::string>{"simplex.fnt"}));
 }
 
 TEST(FontMetrics, CapHeightAndGlyphsAsInTheFile)

@@ -98,7 +98,7 @@ TEST(MTextLayout, InlineCodesAreNotMeasured)
         const wchar_t* contents;
         const wchar_t* shown;
     } cases[] = {
-        {L"{\\fArial|b1|i0|c0|p34;Hello}", L"Hello"},
+        {L"{\\fSans Bold|b1|i0|c0|p34;Hello}", L"Hello"},
         {L"\\C1;Red\\c16711680; text", L"Red text"},
         {L"\\H2.5x;Big\\W0.8;\\Q15;\\T1.2;\\A1;", L"Big"},
         {L"\\LUnder\\l \\OOver\\o \\KStrike\\k", L"Under Over Strike"},

@@ -4,6 +4,8 @@
 #include "host/qvarray.h"
 #include "host/qvdb.h"
 
+// Errors: none.
+
 // Owns the array that QvDbEntity::explode fills and every object in it.
 class ExplodedEntities {
 public:

@@ -3,8 +3,7 @@
 
 #include "host/qvdb.h"
 
-// Errors: a refused code is reported through reportError and answers false; outputs are
-// written only when a function answers true.
+// Errors: false on failure, outputs then untouched; a refused code is reported through reportError.
 
 // The pair (horzMode, vertMode) of single-line text, numbered as QvDb::TextHorzMode and
 // QvDb::TextVertMode; -1 in a member stands for an object's existing justification.

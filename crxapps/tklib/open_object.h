@@ -6,6 +6,8 @@
 
 #include "host/qvdb.h"
 
+// Errors: open() answers the host's status and holds nothing on failure; closing cannot fail.
+
 // Holds at most one open object of class T (QvDbObject, QvDbEntity, QvDbMText, ...).
 // Ending the open closes the object, or deletes it when it is in no database (such an
 // object cannot be closed). open() answers the host's status; the guard then holds the

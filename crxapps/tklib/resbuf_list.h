@@ -5,6 +5,8 @@
 
 #include "host/qvresbuf.h"
 
+// Errors: none; findGroup answers null when the group is missing.
+
 // Owns a list (or a single node) and releases it with qvutRelRb on every way out.
 class ResbufList {
 public:

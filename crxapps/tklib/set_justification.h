@@ -4,17 +4,16 @@
 #include "host/qvdb.h"
 #include "host/qvge.h"
 
-// Errors: false when the justification cannot be read ("get justification failed"),
-// the box cannot be measured, the object cannot be opened for write, the aligned/fit
-// point cannot be made ("Unable to generate align/fit point."), the host refuses the
-// change (an MTEXT's refused pair is reported by the conversion), or the move back
-// fails (the text has then moved on the page). Messages go through reportError.
+// Errors: false on any failure, the move back included; messages as stated per function.
 
 // Gives a TEXT, attribute, attribute definition or MTEXT the justification (horzMode,
 // vertMode) and moves it back so that the centre of its box stays where it was. The
-// pair it already has answers true at once, with nothing opened for write.
+// pair it already has answers true at once, with nothing opened for write. Reports
+// "get justification failed" and "Unable to generate align/fit point."; an MTEXT's
+// refused pair is reported by the conversion, a failed move back by moveObject; the
+// other failures (no box, no write open, a refused change) are silent.
 bool setTextJustification(QvDbObjectId id, int horzMode, int vertMode);
 // The far end of a TEXT's baseline in its current layout, in world coordinates: the
 // second point aligned and fit text need. On a failed translation the point is written
-// untranslated and the answer is false.
+// untranslated and the answer is false. Silent.
 bool getAlignFitPoint(QvDbObjectId id, QvGePoint3d& point);

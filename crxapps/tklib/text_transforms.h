@@ -4,9 +4,7 @@
 #include "host/qvdb.h"
 #include "host/qvge.h"
 
-// Errors: false when the entity cannot be opened for write (silent) or the host refuses
-// the transform ("scaleObject: Could not apply transform" / "moveObject: Could not apply
-// transform" through reportError).
+// Errors: false when the entity cannot be opened for write (silent) or the host refuses the transform (reported).
 
 // Scales the entity by `factor` about `basePoint` (world); opens and closes it itself.
 bool scaleObject(QvDbObjectId id, const QvGePoint3d& basePoint, double factor);

@@ -1,7 +1,6 @@
 // The module's text geometry toolkit and error reporter: the one header the commands include.
 //
-// Errors: every toolkit function answers bool (false on failure); each part's header
-// says which failures are reported through reportError and which are silent.
+// Errors: every toolkit function answers false on failure; each part's header says which failures it reports.
 #pragma once
 
 #include "crxapps/tklib/coord_trans.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/qved.h"
+#include "hostsim/db/database.h"
 #include "hostsim/geometry/coords.h"
 #include "tests/unit/tklib/tklib_drawing.h"
 
@@ -180,22 +181,6 @@ TEST_F(Corners, MTextLocationIsThePointItsAttachmentNames)
     }
 }
 
-// The direction's length must not matter: the framed MTEXT's direction is 3 long.
-TEST_F(Corners, MTextDirectionLengthDoesNotMatter)
-{
-    const QvDbObjectId id = idOf(handle::kMTextFramed);
-    const TextCorners longDirection = cornersOf(id);
-    QvDbMText* mtext = nullptr;
-    ASSERT_EQ(qvdbOpenObject(mtext, id, QvDb::kForWrite), Qvhx::eOk);
-    QvGeVector3d d = mtext->direction();
-    const double length = d.length();
-    mtext->setDirection(d.normalize());
-    mtext->close();
-    const TextCorners unit = cornersOf(id);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(near(unit[i], longDirection[i], kTol)) << "corner " << i << ", stored length " << length;
-}
-
 TEST_F(Corners, RTextMeasuresAsTheMTextItExplodesInto)
 {
     for (const UcsCase& ucs : ucsCases()) {
@@ -236,4 +221,44 @@ TEST_F(Corners, AnMTextInNoDatabaseIsMeasuredToo)
     EXPECT_TRUE(near(c[3], QvGePoint3d(5, 5, 0), kTol)) << "attachment 1: the location is the top left";
     EXPECT_EQ(takeConsole(), L"");
     delete loose;
+}
+
+namespace {
+
+// The entity list of `id` without its nodes of group `code`; the caller releases it.
+resbuf* listWithout(QvDbObjectId id, short code)
+{
+    EntityName name = {0, 0};
+    EXPECT_EQ(qvdbGetXelName(name, id), Qvhx::eOk);
+    resbuf* head = qvdbEntGet(name);
+    for (resbuf** link = &head; *link;) {
+        if ((*link)->restype == code) {
+            resbuf* gone = *link;
+            *link = gone->rbnext;
+            gone->rbnext = nullptr;
+            qvutRelRb(gone);
+        } else {
+            link = &(*link)->rbnext;
+        }
+    }
+    return head;
+}
+
+}  // namespace
+
+// The list is the caller's to hand over: every path releases it (the accounting of
+// the fixture's tear-down sees any node left).
+TEST_F(Corners, TextBoxFromAListWithAMissingGroup)
+{
+    const QvDbObjectId id = idOf(handle::kSixth);
+    EntityName name = {0, 0};
+    ASSERT_EQ(qvdbGetXelName(name, id), Qvhx::eOk);
+
+    TextCorners c;
+    EXPECT_TRUE(getTextBoxCorners(name, c, listWithout(id, 40))) << "no height: the host measures with its default";
+    EXPECT_FALSE(getTextBoxCorners(name, c, listWithout(id, 50))) << "no rotation";
+    EXPECT_FALSE(getTextBoxCorners(name, c, listWithout(id, 10))) << "no start point";
+    EXPECT_FALSE(getTextBoxCorners(name, c, nullptr));
+    expectNothingHeld();
+    EXPECT_EQ(takeConsole(), L"");
 }

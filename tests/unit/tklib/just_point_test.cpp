@@ -264,3 +264,16 @@ TEST_F(JustPoint, RefusalsLeaveThePointAlone)
     EXPECT_EQ(takeConsole(), L"") << "no text object: silent";
     EXPECT_TRUE(near(point, initial, 0.0));
 }
+
+// Bottom is the lowest point of the glyphs, baseline the line they stand on: with
+// descenders ("gy") the two differ, and bottom lies below along the letters' up direction.
+TEST_F(JustPoint, BottomLiesBelowTheBaselineForDescenders)
+{
+    const QvDbObjectId id = idOf(handle::kBackwards);
+    QvGePoint3d baseline, bottom;
+    ASSERT_TRUE(qvtkGetJustPoint(id, 0, 0, baseline, true));
+    ASSERT_TRUE(qvtkGetJustPoint(id, 0, 1, bottom, true));
+    const TextCorners c = cornersOf(id);
+    const QvGeVector3d up = (c[3] - c[0]).normal();
+    EXPECT_LT((bottom - baseline).dotProduct(up), -0.1);
+}

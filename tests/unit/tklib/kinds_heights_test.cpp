@@ -59,8 +59,9 @@ TEST_F(KindsAndHeights, EveryKindIsToldApartAndReadsItsHeightAndJustification)
         ASSERT_EQ(qvdbOpenObject(object, id, QvDb::kForRead), Qvhx::eOk);
         EXPECT_EQ(asText(object) != nullptr, k.text);
         EXPECT_EQ(asMText(object) != nullptr, k.mtext);
-        if (k.text)
+        if (k.text) {
             EXPECT_EQ(asText(object), static_cast<QvDbText*>(object)) << "the cast keeps the pointer";
+        }
         object->close();
 
         double height = -1.0;
@@ -139,8 +140,9 @@ TEST_F(KindsAndHeights, NestedHeightThroughIdentityUniformRotatedAndNonUniformMa
             SCOPED_TRACE(std::string(mc.name) + " " + k.handle);
             double height = -1.0;
             ASSERT_TRUE(getNestedTextHeight(idOf(k.handle), mc.m, height));
-            if (mc.uniformScale > 0.0)
+            if (mc.uniformScale > 0.0) {
                 EXPECT_NEAR(height, mc.uniformScale * k.height, 1e-12);
+            }
             EXPECT_NEAR(height, expectedNested(k, mc.m), 1e-12);
         }
     }

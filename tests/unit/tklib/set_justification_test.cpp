@@ -124,20 +124,24 @@ TEST_F(SetJustification, AlignedAndFitTakeTheFarEndOfTheBaseline)
     EXPECT_EQ(takeConsole(), L"");
 }
 
+// (3, 2) is no pair a user can name; it takes the plain path: both modes are set and no
+// alignment point is computed, so the text spans to the alignment point it had (both
+// points then move back together).
 TEST_F(SetJustification, AlignedOrFitWithAnotherVerticalModeTakesThePlainPath)
 {
     const QvDbObjectId id = idOf(handle::kCentred);
     QvDbText* text = nullptr;
     ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForRead), Qvhx::eOk);
-    const QvGePoint3d alignment = text->alignmentPoint();
+    const QvGeVector3d span = text->alignmentPoint() - text->position();
     text->close();
     EXPECT_TRUE(setTextJustification(id, 3, 2));
     const Pair now = textModes(id);
     EXPECT_EQ(now.h, 3);
     EXPECT_EQ(now.v, 2);
     ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForRead), Qvhx::eOk);
-    EXPECT_TRUE(near(text->alignmentPoint(), alignment, 1e-9)) << "no alignment point was computed";
+    const QvGeVector3d spanAfter = text->alignmentPoint() - text->position();
     text->close();
+    EXPECT_TRUE(near(QvGePoint3d::kOrigin + spanAfter, QvGePoint3d::kOrigin + span, 1e-9));
 }
 
 TEST_F(SetJustification, ThePairItHasChangesNothing)

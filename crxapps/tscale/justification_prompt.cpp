@@ -6,7 +6,7 @@
 #include "crxapps/tklib/utility.h"
 #include "crxapps/tscale/commands.h"
 #include "crxapps/tscale/dwg_data.h"
-#include "crxapps/tscale/module_state.h"
+#include "crxapps/tscale/prompt_text.h"
 #include "crxapps/tscale/res/resource.h"
 #include "crxapps/tscale/system_vars.h"
 #include "host/qved.h"
@@ -79,11 +79,6 @@ void normalise(DwgData* record, bool forScale)
         record->horzMode = 0;
         record->vertMode = 0;
     }
-}
-
-void loadText(unsigned id, wchar_t* buffer, std::size_t size)
-{
-    loadResString(id, buffer, static_cast<int>(size));
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 #include "crxapps/tklib/utility.h"
 #include "crxapps/tscale/commands.h"
 #include "crxapps/tscale/dwg_data.h"
-#include "crxapps/tscale/module_state.h"
+#include "crxapps/tscale/prompt_text.h"
 #include "crxapps/tscale/res/resource.h"
 #include "crxapps/tscale/selection_guard.h"
 #include "host/qvdb.h"
 #include "host/qved.h"
-#include "platform/win32/wformat.h"
 
 namespace {
 
@@ -20,18 +19,16 @@ namespace {
 constexpr std::size_t kNumberBufferSize = 128;
 constexpr std::size_t kMessageBufferSize = 512;
 
-enum ScaleMode : int { kModeFactor = 0, kModeHeight = 1, kModePaper = 2 };
+constexpr int kUnitsDecimal = 2;
 
 // Shows a summary line: resource format `id` with the count as text.
 bool showCount(unsigned id, int count)
 {
     wchar_t countText[kNumberBufferSize] = L"";
-    if (qvdbRToS(static_cast<double>(count), 2, 0, countText, std::size(countText)) != ResultNormal)
+    if (!numberText(static_cast<double>(count), kUnitsDecimal, 0, countText, std::size(countText)))
         return false;
-    wchar_t format[kMessageBufferSize] = L"";
-    loadResString(id, format, static_cast<int>(std::size(format)));
     wchar_t message[kMessageBufferSize] = L"";
-    qvwin::formatBounded(message, std::size(message), format, countText);
+    formatResource(id, countText, message, std::size(message));
     qvedPrompt(message);
     return true;
 }
@@ -83,11 +80,11 @@ bool scaleTextObjects(const DwgData* record, const SelectionSet workingSet, int 
     if (scaledCount > 0 && !showCount(IDS_MSG_SCALED, scaledCount))
         return false;
     switch (record->scaleMode) {
-    case kModeHeight:
+    case kScaleToHeight:
         if (annotativeCount > 0 && !showCount(IDS_MSG_ANNO_SKIPPED, annotativeCount))
             return false;
         break;
-    case kModePaper:
+    case kScaleToPaperHeight:
         if (annotativeCount < count && !showCount(IDS_MSG_NONANNO_SKIPPED, count - annotativeCount))
             return false;
         break;
@@ -116,11 +113,11 @@ bool scaleTextObject(const DwgData* record, const EntityName entityName, bool& a
         isAnnotative(id, annotative);
 
     double factor = record->scaleFactor;
-    if (record->scaleMode != kModeFactor) {
+    if (record->scaleMode != kScaleByFactor) {
         // Height mode is for plain objects, paper height for annotative ones.
-        if (record->scaleMode == kModePaper && !annotative)
+        if (record->scaleMode == kScaleToPaperHeight && !annotative)
             return false;
-        if (record->scaleMode == kModeHeight && annotative)
+        if (record->scaleMode == kScaleToHeight && annotative)
             return false;
         double currentHeight = 0.0;
         if (!getTextHeight(id, currentHeight)) {

@@ -318,18 +318,19 @@ void HostSession::registerHostCommands()
         return true;
     };
     c[L"RENDER"] = [this](const std::wstring& args) {
-        std::string error;
-        const std::string path = fileArgument(args);
-        if (path.empty())
-            message(L"RENDER needs a file name: RENDER picture.svg");
-        else if (!renderCurrent(path, error))
-            message(L"Cannot render: " + fromUtf8(error));
+        Document* doc = currentDocument();
+        std::wstring text;
+        if (!doc)
+            text = L"No drawing is open.";
+        else
+            renderCommand(*doc, args, text);
+        message(text);
         return true;
     };
     c[L"HELP"] = [this](const std::wstring&) {
         message(L"Host commands: OPEN file, NEW, CLOSE, SAVE [file], SWITCH n|file, DOCS, UCS, "
                 L"SETVAR name value, UNDO (U), LOAD module, UNLOAD module, CALL command, "
-                L"RENDER file.svg, HELP, QUIT.");
+                L"RENDER file.svg [BOXES|NOBOXES] [BEFOREAFTER [n|ALL]], HELP, QUIT.");
         std::wstring list;
         for (const RegisteredCommand& cmd : commandStack().commands())
             list += (list.empty() ? L"" : L", ") + (cmd.localName.empty() ? cmd.globalName : cmd.localName);

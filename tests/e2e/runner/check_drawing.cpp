@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <rapidjson/document.h>
-#include <rapidjson/istreamwrapper.h>
 
 #include "crxapps/tklib/utility.h"
 #include "hostsim/app/documents.h"
@@ -65,11 +64,17 @@ struct JsonDrawing {
         }
     }
 
+    // The drawing as the host holds it once loaded, written out again: the file a case
+    // begins with may leave points for the host to settle (a centred text's position).
     bool load(const std::string& path)
     {
-        std::ifstream in(path);
-        rapidjson::IStreamWrapper stream(in);
-        doc.ParseStream(stream);
+        std::unique_ptr<qvsim::Database> db;
+        std::string error, text;
+        if (!qvsim::loadDrawingFile(path, db, error) || !qvsim::saveDrawingString(*db, text, error)) {
+            std::cout << path << ": " << error << "\n";
+            return false;
+        }
+        doc.Parse(text.c_str());
         if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("entities"))
             return false;
         index(doc["entities"]);
@@ -112,7 +117,11 @@ bool sameValue(const rapidjson::Value& a, const rapidjson::Value& b, bool skipAt
                 return false;
             }
         }
-        return a.MemberCount() == b.MemberCount() || (where = "has other fields", false);
+        if (a.MemberCount() != b.MemberCount()) {
+            where = "has other fields";
+            return false;
+        }
+        return true;
     }
     if (a.IsArray()) {
         if (a.Size() != b.Size()) {
@@ -387,10 +396,8 @@ int main(int argc, char** argv)
     }
     Checker checker;
     std::string error;
-    if (!checker.jsonBefore.load(argv[1]) || !checker.jsonAfter.load(argv[2])) {
-        std::cout << "a drawing cannot be read as JSON\n";
+    if (!checker.jsonBefore.load(argv[1]) || !checker.jsonAfter.load(argv[2]))
         return 1;
-    }
     if (!checker.hostBefore.load(argv[1], error) || !checker.hostAfter.load(argv[2], error)) {
         std::cout << "the host cannot open a drawing: " << error << "\n";
         return 1;

@@ -198,7 +198,8 @@ int main(int argc, char** argv)
         args.push_back((work / "in.json").string());
 
     const int code = runProgram(args, work, work / "transcript.txt", work / "stderr.txt");
-    const std::string transcript = e2e::normaliseTranscript(readFile(work / "transcript.txt"), work.string());
+    const std::string raw = readFile(work / "transcript.txt");
+    const std::string transcript = e2e::normaliseTranscript(raw, work.string());
     int failures = 0;
     if (code != d.exitCode) {
         fail(caseName, "qvhost ended with " + std::to_string(code) + ", expected " + std::to_string(d.exitCode) +
@@ -209,7 +210,9 @@ int main(int argc, char** argv)
     const fs::path expectedPath = options.caseDir / "expected.txt";
     const char* update = std::getenv("QVHX_E2E_UPDATE");
     if (update && std::string(update) == "1") {
-        std::ofstream(expectedPath, std::ios::binary) << transcript;
+        // The transcript as qvhost wrote it (numbers unrounded), so that it reads as a
+        // person saw it; comparisons round both sides.
+        std::ofstream(expectedPath, std::ios::binary) << e2e::normaliseTranscript(raw, work.string(), -1);
         std::cout << "[" << caseName << "] wrote " << expectedPath << "\n";
     } else {
         const std::string expected = e2e::normaliseTranscript(readFile(expectedPath), "");

@@ -88,7 +88,8 @@ std::string normaliseTranscript(const std::string& text, const std::string& work
     }
     std::string out;
     for (std::string line : splitLines(unified)) {
-        line = roundNumbers(line, decimals);
+        if (decimals >= 0)
+            line = roundNumbers(line, decimals);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         out += line;

@@ -6,8 +6,9 @@
 namespace e2e {
 
 // Every decimal number with a fractional part is rewritten with `decimals` places
-// (so that 2.50000001 and 2.5 read the same), trailing blanks of each line are
-// dropped, "\r\n" becomes "\n", and every occurrence of `workDir` becomes "<work>".
+// (so that 2.50000001 and 2.5 read the same; a negative count leaves numbers as they
+// are), trailing blanks of each line are dropped, "\r\n" becomes "\n", and every
+// occurrence of `workDir` becomes "<work>".
 std::string normaliseTranscript(const std::string& text, const std::string& workDir, int decimals = 3);
 
 // The first line where the two differ, as "line N:\n  expected: ...\n  actual:   ...";

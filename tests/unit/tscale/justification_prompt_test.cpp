@@ -136,27 +136,27 @@ TEST_F(JustificationPrompt, AnswersAreStored)
 
 TEST_F(JustificationPrompt, DynamicInputPutsTheLeadInIntoThePrompt)
 {
+    // Joined or printed first, the lead-in reads the same; what tells them apart is a
+    // program call with echo off, which holds back the printed lead-in only.
     const std::wstring leadIn = resourceText(IDS_JUST_LEADIN);
-    const std::wstring prompt = resourceText(IDS_JUST_PROMPT);
+    const std::wstring promptStart = resourceText(IDS_JUST_PROMPT).substr(0, 10);
     ASSERT_FALSE(leadIn.empty());
-    const std::wstring joined = leadIn + prompt.substr(0, prompt.find(L"<"));
-
-    for (const wchar_t* mode : {L"1", L"3"}) {
-        setVar(L"DYNMODE", mode);
+    setVar(L"CMDECHO", L"0");
+    setProgramCall(true);
+    const struct {
+        const wchar_t* dynmode;
+        bool leadInShown;
+    } cases[] = {{L"1", true}, {L"3", true}, {L"0", false}, {L"-3", false}};
+    for (const auto& c : cases) {
+        setVar(L"DYNMODE", c.dynmode);
         input({L"^C"});
         promptJustification(record.get(), false);
         const std::wstring out = takeOutput();
-        EXPECT_EQ(count(out, joined), 1) << qvsim::toUtf8(out);
-        EXPECT_EQ(count(out, leadIn), 1) << "no separate line: " << qvsim::toUtf8(out);
+        EXPECT_EQ(count(out, leadIn + promptStart), c.leadInShown ? 1 : 0)
+            << "DYNMODE " << qvsim::toUtf8(c.dynmode) << ": " << qvsim::toUtf8(out);
+        EXPECT_EQ(count(out, promptStart), 1) << qvsim::toUtf8(out);
     }
-    for (const wchar_t* mode : {L"0", L"-3"}) {
-        setVar(L"DYNMODE", mode);
-        input({L"^C"});
-        promptJustification(record.get(), false);
-        const std::wstring out = takeOutput();
-        EXPECT_EQ(count(out, joined), 0) << qvsim::toUtf8(out);
-        EXPECT_EQ(count(out, leadIn), 1) << "the lead-in on its own: " << qvsim::toUtf8(out);
-    }
+    setProgramCall(false);
 }
 
 TEST_F(JustificationPrompt, EchoRuleHoldsLinesBackOnlyInProgramCallsWithEchoOff)

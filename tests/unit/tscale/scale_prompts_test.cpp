@@ -4,7 +4,6 @@
 
 #include "crxapps/tscale/commands.h"
 #include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/db/database.h"
 #include "tscale_fixture.h"
@@ -88,7 +87,7 @@ TEST_F(ScalePrompts, PaperHeightShowsTheAnnotationScaledDefault)
 
 TEST_F(ScalePrompts, PaperHeightWithoutAUsableAnnotationScaleStoresNothing)
 {
-    qvsim::currentDatabase()->annotationScale().paper = 0.0;
+    db().annotationScale().paper = 0.0;
     record->height = 5.0;
     input({L"P"});
     EXPECT_FALSE(UI_getValue(record.get()));

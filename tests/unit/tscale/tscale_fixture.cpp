@@ -2,15 +2,11 @@
 #include "tscale_fixture.h"
 
 #include "crxapps/tscale/module_state.h"
-#include "hostsim/app/accounting.h"
 #include "hostsim/app/console.h"
 #include "hostsim/app/documents.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/cmdline/transcript.h"
-#include "hostsim/db/database.h"
-#include "hostsim/db/object_ids.h"
-#include "hostsim/files/drawing_file.h"
 #include "host/qved.h"
 
 namespace tscale_test {
@@ -23,15 +19,16 @@ const wchar_t* const kModuleStrings = TSCALE_WIDEN(QVHX_BIN_DIR) L"/qvTscaleRes.
 
 void TscaleHost::SetUp()
 {
+    HostFixture::SetUp();
     qvsim::resetInput();
     qvsim::resetTranscript();
     qvsim::resetSessionSysvars();
-    qvsim::setConsoleCapture(&m_output);
-    const std::wstring file = resourceFile.empty() ? std::wstring(kModuleStrings) : resourceFile;
-    m_resources = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(m_resources, nullptr) << "string table " << qvsim::toUtf8(file);
+    captureConsole();
+    m_resources = LoadLibraryExW(kModuleStrings, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m_resources, nullptr) << "the module's string table " << qvsim::toUtf8(kModuleStrings);
     setResourceLibraryForTests(m_resources);
-    openDrawing("tscale_texts.json");
+    loadFixture("tscale_texts.json");
+    record = std::make_unique<DwgData>(nullptr, qvsim::currentDocument());
     qvsim::setCommandActive(true);
 }
 
@@ -40,49 +37,19 @@ void TscaleHost::TearDown()
     qvsim::setProgramCall(false);
     qvsim::setCommandActive(false);
     record.reset();
-    const qvsim::Accounting& held = qvsim::accounting();
-    EXPECT_TRUE(held.allZero()) << "left held: " << held.describe();
+    expectNothingHeld();
     EXPECT_EQ(qvsim::inputLeft(), 0u) << "input left over";
-    while (qvsim::Document* doc = qvsim::currentDocument())
-        qvsim::documentManager().close(doc);
+    qvsim::resetInput();
     setResourceLibraryForTests(nullptr);
     if (m_resources)
         FreeLibrary(m_resources);
-    qvsim::setConsoleCapture(nullptr);
-    qvsim::resetInput();
-}
-
-void TscaleHost::openDrawing(const std::string& fixtureName)
-{
-    std::unique_ptr<qvsim::Database> db;
-    std::string error;
-    const std::string path = std::string(QVHX_FIXTURES_DIR "/") + fixtureName;
-    ASSERT_TRUE(qvsim::loadDrawingFile(path, db, error)) << error;
-    qvsim::Document* doc = qvsim::documentManager().add(std::make_unique<qvsim::Document>(std::move(db), path));
-    record = std::make_unique<DwgData>(nullptr, doc);
+    HostFixture::TearDown();
 }
 
 void TscaleHost::input(const std::vector<std::wstring>& lines)
 {
     for (const std::wstring& line : lines)
         qvsim::pushInput(line);
-}
-
-std::wstring TscaleHost::takeOutput()
-{
-    std::wstring out;
-    out.swap(m_output);
-    return out;
-}
-
-QvDbObjectId TscaleHost::id(const char* handle) const
-{
-    std::uint64_t value = 0;
-    const std::string text(handle);
-    EXPECT_TRUE(qvsim::parseHandle(std::wstring(text.begin(), text.end()), value)) << handle;
-    const QvDbImpObject* found = qvsim::currentDatabase()->findByHandle(value);
-    EXPECT_NE(found, nullptr) << "no entity " << handle;
-    return found ? qvsim::objectIdOf(*found) : QvDbObjectId::kNull;
 }
 
 void TscaleHost::name(const char* handle, EntityName out) const

@@ -1,8 +1,7 @@
-// A host for in-process tests of the commands' prompts and loops: one drawing open
-// from a fixture, the module's string table loaded, input from a queue, output captured.
+// A host for in-process tests of the commands' prompts and loops: the shared fresh host
+// with the commands' fixture drawing current, the module's string table loaded, input
+// from a queue and output captured.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -12,25 +11,20 @@
 #include "host/qvdb.h"
 #include "host/qvresbuf.h"
 #include "platform/win32/win32.h"
+#include "tests/support/host_fixture.h"
 
 namespace tscale_test {
 
-class TscaleHost : public ::testing::Test {
+class TscaleHost : public qvtest::HostFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The string table to use instead of the module's (before SetUp runs).
-    std::wstring resourceFile;
-
-    // The fixture's drawing, opened as the current one.
-    void openDrawing(const std::string& fixtureName);
     // One input line per element, as a script gives them.
     void input(const std::vector<std::wstring>& lines);
     // Everything printed since the last call.
-    std::wstring takeOutput();
-    // The object and entity name of a handle of the current drawing.
-    QvDbObjectId id(const char* handle) const;
+    std::wstring takeOutput() { return takeConsole(); }
+    QvDbObjectId id(const char* handle) const { return idOf(handle); }
     void name(const char* handle, EntityName out) const;
     // A new selection set of these handles; the caller frees it.
     void makeSet(const std::vector<const char*>& handles, SelectionSet out) const;
@@ -39,10 +33,10 @@ protected:
     // Marks the command as started by a program (CMDACTIVE 0x20).
     void setProgramCall(bool programCall);
 
-    std::unique_ptr<DwgData> record;  // the drawing's settings, as a new record has them
+    // The drawing's settings, as a new record has them.
+    std::unique_ptr<DwgData> record;
 
 private:
-    std::wstring m_output;
     HINSTANCE m_resources = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cwctype>
 
+#include "hostsim/app/accounting.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/undo_journal.h"
 
@@ -98,6 +99,10 @@ Database::Database()
 
 Database::~Database()
 {
+    // Objects still open when their drawing closes are gone with it: they are no longer held.
+    for (const auto& r : m_objects)
+        if (r && r->id.open && r->id.open->isOpen())
+            accounting().openObjects -= r->id.open->readers + (r->id.open->writer ? 1 : 0);
     databasesBySerial()[m_serial] = nullptr;
     m_undo.active.reset();
     m_undo.done.clear();

@@ -6,7 +6,18 @@
 // [X] layers (locked), text styles (font file, width factor, oblique), block definitions
 //     holding entities (nested block references included)
 // [X] model space in drawing order; attributes owned by their block reference
-// [X] open rules, accounting, entity kinds and lists (host/qvdb.h, hostsim/db/*.cpp)
+// [X] open rules (readers, one writer, erased, locked layers, class checks), each
+//     refusal with its own status; setters refuse unless open for write
+// [X] accounting of open objects, result-buffer nodes, iterators and objects in no
+//     database; objects still open when their drawing closes stop counting
+// [X] TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT, INSERT (nested, with attributes), LINE; their
+//     DXF lists (hostsim/db/entity_list.h); explode of RTEXT and INSERT
+// [X] single-line text settles its dependent point on close after a change
+//     (hostsim/db/text_layout.h); MTEXT attachment keeps the location
+// [X] similarity transforms; non-uniform and singular ones refused; text cannot be
+//     mirrored (refused with eNotApplicable: no mirrored text form is kept)
+// [ ] erasing, appending and deleting objects through the module interface (only the
+//     host itself does so, see setErased and the append functions below)
 // [X] the drawing's UCS, annotation scale and drawing-saved system variables
 // [X] unknown drawing-file fields kept per entity, per table entry and at top level
 // [X] undo of whole commands (hostsim/db/undo.h)

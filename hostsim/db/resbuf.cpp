@@ -73,7 +73,8 @@ ResbufListBuilder::~ResbufListBuilder()
 resbuf* ResbufListBuilder::add(short code)
 {
     resbuf* n = newResbufNode(code);
-    return node(n).m_tail == n ? n : nullptr;
+    node(n);
+    return n;  // null for an unknown code: nothing was appended
 }
 
 ResbufListBuilder& ResbufListBuilder::node(resbuf* n)

@@ -1,5 +1,6 @@
 // Loading drawing files: RapidJSON's in-situ reader into a document, then every field
 // checked while the database is built. Positions are looked up only for an error.
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -486,6 +487,17 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
         fail("\"type\" must be one of TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT, INSERT, LINE", "type");
     m_kind = kind;
     m_tableContext.clear();
+
+    auto handleMember = v.FindMember("handle");
+    if (handleMember == v.MemberEnd())
+        fail("\"handle\" is missing", "handle");
+    const Value& handleValue = handleMember->value;
+    std::uint64_t handle = 0;
+    if (!handleValue.IsString() ||
+        !parseHandle(fromUtf8({handleValue.GetString(), handleValue.GetStringLength()}), handle))
+        fail("\"handle\" must be hex text of 1 to 16 digits, not 0", "handle");
+    m_entityHandle = handle;
+
     if (kind == EntityKind::Attribute && where != Placement::Attributes)
         fail("an ATTRIB belongs in a block reference's \"attributes\"", "type");
     if (kind != EntityKind::Attribute && where == Placement::Attributes)
@@ -504,14 +516,6 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
             fail(quoted(kFieldNames[id]) + " appears twice", kFieldNames[id]);
         f[id] = &m->value;
     }
-
-    if (!f[kHandle])
-        fail("\"handle\" is missing", "handle");
-    std::uint64_t handle = 0;
-    if (!f[kHandle]->IsString() ||
-        !parseHandle(fromUtf8({f[kHandle]->GetString(), f[kHandle]->GetStringLength()}), handle))
-        fail("\"handle\" must be hex text of 1 to 16 digits, not 0", "handle");
-    m_entityHandle = handle;
 
     std::unique_ptr<QvDbImpObject> rec = newRecord(kind);
     rec->handle = handle;
@@ -712,7 +716,7 @@ bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, st
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be opened for reading";
+        error = path + ": cannot be opened for reading (" + std::strerror(errno) + ")";
         return false;
     }
     std::string text;

@@ -113,6 +113,17 @@ TEST_F(OpenRules, IdsThatNameNothing)
     EXPECT_EQ(qvdbGetXelName(name, id), Qvhx::eUnknownHandle);
 }
 
+TEST_F(OpenRules, ObjectsLeftOpenStopCountingWhenTheirDrawingCloses)
+{
+    QvDbObject* reader = nullptr;
+    QvDbObject* writer = nullptr;
+    ASSERT_EQ(qvdbOpenObject(reader, idOf("1A"), QvDb::kForRead), Qvhx::eOk);
+    ASSERT_EQ(qvdbOpenObject(writer, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(qvsim::accounting().openObjects, 2);
+    closeDocument(qvsim::documentManager().current());
+    expectNothingHeld();
+}
+
 TEST_F(OpenRules, ReadersAreCountedAndLimited)
 {
     const QvDbObjectId id = idOf("1A");

@@ -1,0 +1,91 @@
+// Saving is atomic: the file is whole or as it was; a failed save keeps the old file and
+// leaves nothing beside it; permissions of the old file stay.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "hostsim/db/database.h"
+#include "hostsim/files/drawing_file.h"
+#include "tests/support/host_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicSave : public qvtest::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        folder = fs::path(::testing::TempDir()) / ("db_atomic_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(folder);
+        HostFixture::TearDown();
+    }
+    static std::string contents(const fs::path& p)
+    {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::size_t filesIn() const
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+    fs::path folder;
+};
+
+TEST_F(AtomicSave, SavedFileLoadsBackAndKeepsItsPermissions)
+{
+    qvsim::Database& db = loadFixture("db_every_kind.json");
+    const fs::path file = folder / "drawing.json";
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(qvsim::saveDrawingFile(db, file.string(), error)) << error;
+    EXPECT_EQ(filesIn(), 1u) << "nothing is left beside the file";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::unique_ptr<qvsim::Database> back;
+    ASSERT_TRUE(qvsim::loadDrawingFile(file.string(), back, error)) << error;
+    EXPECT_EQ(back->folder, folder.string()) << "fonts are looked up beside the drawing";
+}
+
+TEST_F(AtomicSave, AFailedSaveKeepsTheOldFile)
+{
+    qvsim::Database& db = loadFixture("db_every_kind.json");
+    const fs::path file = folder / "drawing.json";
+    std::ofstream(file) << "the old drawing";
+
+    // A drawing that cannot be written (a value that is no number) changes nothing.
+    db.annotationScale().paper = std::nan("");
+    std::string error;
+    EXPECT_FALSE(qvsim::saveDrawingFile(db, file.string(), error));
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
+    EXPECT_EQ(contents(file), "the old drawing");
+    db.annotationScale().paper = 1.0;
+
+    // A target that cannot be replaced (a folder) fails, and nothing is left behind.
+    const fs::path taken = folder / "taken.json";
+    fs::create_directory(taken);
+    EXPECT_FALSE(qvsim::saveDrawingFile(db, taken.string(), error));
+    EXPECT_TRUE(fs::is_directory(taken));
+    EXPECT_EQ(filesIn(), 2u) << error;
+
+    EXPECT_FALSE(qvsim::saveDrawingFile(db, (folder / "missing" / "d.json").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(contents(file), "the old drawing");
+}
+
+}  // namespace

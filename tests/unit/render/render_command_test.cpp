@@ -1,5 +1,6 @@
 // The RENDER host command: its arguments, what it writes and the line it answers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -21,7 +22,10 @@ protected:
     {
         HostFixture::SetUp();
         loadFixture("render_texts.json");
-        dir = fs::path(::testing::TempDir()) / "render_command";
+        // One folder per test process: ctest runs the cases in parallel.
+        dir = fs::path(::testing::TempDir()) /
+              ("render_command_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

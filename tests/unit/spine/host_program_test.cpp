@@ -1,0 +1,89 @@
+// The host program as a person drives it: loading, unloading and reloading the module
+// from a script, and the program's exit codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = QVHX_BIN_DIR;
+
+struct HostRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs qvhost with `args` and the script text; answers its exit code and output.
+HostRun runHost(const std::string& args, const std::string& script)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qvhx_host_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    std::ofstream(dir / "s.scr") << script;
+    const std::string command = "cd '" + dir.string() + "' && '" + kBin + "/qvhost' --script s.scr " + args +
+                                " > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    HostRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(dir / "out.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    run.output = s.str();
+    fs::remove_all(dir);
+    return run;
+}
+
+std::size_t count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(HostProgram, LoadUnloadAndReloadTheModule)
+{
+    const std::string module = kBin + "/qvTscale.crx";
+    const HostRun run = runHost("--strict", "LOAD " + module + "\nHELP\nUNLOAD qvTscale.crx\nHELP\n_SCALETEXT\nLOAD " +
+                                            module + "\nHELP\nQUIT\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(count(run.output, "Module commands: SCALETEXT, JUSTIFYTEXT."), 2u) << run.output;
+    EXPECT_EQ(count(run.output, "Module commands: none loaded."), 1u) << run.output;
+    EXPECT_NE(run.output.find("Unknown command \"_SCALETEXT\""), std::string::npos) << run.output;
+}
+
+TEST(HostProgram, ExitCodes)
+{
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string script;
+        int exitCode;
+        const char* says;
+    };
+    const std::string module = "--load " + kBin + "/qvTscale.crx";
+    const Case cases[] = {
+        {"script ran to its end", "", "DOCS\n", 0, "(current)"},
+        {"unknown option", "--frobnicate", "", 2, "unknown option --frobnicate"},
+        {"missing value", "--load", "", 2, "--load needs a value"},
+        {"unreadable drawing", "/nonexistent/drawing.json", "", 3, "/nonexistent/drawing.json"},
+        {"module not found", "--load /nonexistent/qvTscale.crx", "", 6, "cannot load module"},
+        {"script ends at a prompt", module, "SCALETEXT\n", 5, "Select objects:"},
+        {"unsaved picture", "--svg /nonexistent/folder/a.svg", "", 7, "cannot draw"},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = runHost(c.args, c.script);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
+    }
+}

@@ -10,8 +10,12 @@
 #include "hostsim/app/host_session.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"
+#include "hostsim/faults/fault_option.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
 #  include <unistd.h>
 #endif
 
@@ -31,6 +35,7 @@ const char kUsage[] =
     "  --svg FILE      when the script has ended, draw the current drawing into FILE\n"
     "  --strict        exit non-zero when a command leaves objects, lists, sets or\n"
     "                  iterators held\n"
+    "  --fault KIND:N  make the Nth host call of KIND fail once (OpenForWrite:3, ...)\n"
     "  --help          show this text\n"
     "\n"
     "Exit codes: 0 the script ran to its end; 2 bad argument; 3 unreadable drawing;\n"
@@ -61,6 +66,17 @@ std::string programFolder()
         const auto slash = path.rfind('/');
         if (slash != std::string::npos)
             return path.substr(0, slash);
+    }
+#else
+    // The program's own folder, never the current one: a bare module name must not
+    // pick up a file planted where the user happens to be.
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n > 0 && n < path.size()) {
+        path.resize(n);
+        const auto slash = path.find_last_of(L"\\/");
+        if (slash != std::wstring::npos)
+            return qvsim::toUtf8(path.substr(0, slash));
     }
 #endif
     return ".";
@@ -109,6 +125,10 @@ int main(int argc, char** argv)
                 savePath = v;
             else
                 svgPath = v;
+        } else if (arg == "--fault") {
+            std::string error;
+            if (i + 1 >= argc || !qvsim::parseFaultOption(argv[++i], error))
+                return usageError(error.empty() ? "--fault needs KIND:N" : error);
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return usageError("unknown option " + arg);
         } else if (drawing.empty()) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite.
+# Sets up, builds and runs the whole test suite: on Linux, then on Windows (wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The same suites on the Windows build under wine; it says "SKIPPED" and passes only
+# where its packages cannot be installed.
+tools/windows-test.sh

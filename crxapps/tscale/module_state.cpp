@@ -16,8 +16,14 @@ int loadResString(unsigned id, wchar_t* buffer, int size)
     HINSTANCE library = resourceLibrary();
     if (!library)
         return 0;
-    const int n = LoadStringW(library, id, buffer, size);
+    int n = LoadStringW(library, id, buffer, size);
     if (n <= 0)
         buffer[0] = L'\0';
+#if defined(_WIN32)
+    // Windows cuts a string that does not fit at the buffer's end, even between the two
+    // halves of a surrogate pair: a first half left at the cut goes too.
+    if (n > 0 && n == size - 1 && buffer[n - 1] >= 0xD800 && buffer[n - 1] <= 0xDBFF)
+        buffer[--n] = L'\0';
+#endif
     return n > 0 ? n : 0;
 }

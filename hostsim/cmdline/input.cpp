@@ -11,7 +11,10 @@
 #include "hostsim/cmdline/line_editor.h"
 #include "hostsim/cmdline/transcript.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
 #  include <unistd.h>
 #endif
 
@@ -153,6 +156,13 @@ void useStandardInput(bool forceScript)
 {
 #if !defined(_WIN32)
     if (!forceScript && ::isatty(0) && ::isatty(1)) {
+        replaceSource(makeTerminalSource());
+        return;
+    }
+#else
+    DWORD mode = 0;  // both ends a console: a person types
+    if (!forceScript && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+        GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
         replaceSource(makeTerminalSource());
         return;
     }

@@ -8,6 +8,7 @@
 #include "hostsim/cmdline/messages.h"
 #include "hostsim/cmdline/parse_input.h"
 #include "hostsim/cmdline/transcript.h"
+#include "hostsim/faults/faults.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int qvedInitGet(int flags, const wchar_t* keywords)
 int qvedGetKword(const wchar_t* prompt, wchar_t* result, std::size_t size)
 {
     const Arming arm = qvsim::takeArming();
+    if (qvsim::faultHit(qvsim::Fault::GetKword))
+        return ResultError;
     if (!result || size == 0 || arm.keywords.empty())
         return ResultError;
     for (;;) {
@@ -97,6 +100,8 @@ int qvedGetKword(const wchar_t* prompt, wchar_t* result, std::size_t size)
 
 int qvedGetInput(wchar_t* result, std::size_t size)
 {
+    if (qvsim::faultHit(qvsim::Fault::GetInput))
+        return ResultError;
     if (!qvsim::haveLastKeyword())
         return ResultError;
     return qvsim::copyToBuffer(qvsim::lastKeyword(), result, size) ? ResultNormal : ResultError;
@@ -105,6 +110,8 @@ int qvedGetInput(wchar_t* result, std::size_t size)
 int qvedGetDist(const QvGePoint3d* base, const wchar_t* prompt, double* result)
 {
     const Arming arm = qvsim::takeArming();
+    if (qvsim::faultHit(qvsim::Fault::GetDist))
+        return ResultError;
     if (!result)
         return ResultError;
     for (;;) {

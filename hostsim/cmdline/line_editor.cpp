@@ -8,7 +8,10 @@
 
 #include "hostsim/app/console.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
 #  include <termios.h>
 #  include <unistd.h>
 #endif
@@ -218,6 +221,30 @@ private:
     std::string m_promptTail;
 };
 
+#else
+
+// Windows: no raw mode; the console edits the line itself and shows what is typed. Read
+// as UTF-16 from the console, whatever its code page. Ctrl-Z then Enter ends input.
+class ConsoleSource final : public LineSource {
+public:
+    Raw next(std::wstring_view) override
+    {
+        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        std::wstring line;
+        wchar_t c = 0;
+        DWORD got = 0;
+        while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1) {
+            if (c == L'\n')
+                return line.rfind(L'\x1a', 0) == 0 ? Raw{Raw::End, {}} : Raw{Raw::Text, line};
+            if (c != L'\r')
+                line += c;
+        }
+        return line.empty() ? Raw{Raw::End, {}} : Raw{Raw::Text, line};
+    }
+    bool isScript() const override { return false; }
+    bool showsTyping() const override { return true; }
+};
+
 #endif
 
 }  // namespace
@@ -227,7 +254,7 @@ std::unique_ptr<LineSource> makeTerminalSource()
 #if !defined(_WIN32)
     return std::make_unique<TerminalSource>();
 #else
-    return nullptr;
+    return std::make_unique<ConsoleSource>();
 #endif
 }
 

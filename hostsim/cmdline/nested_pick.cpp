@@ -13,6 +13,7 @@
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/query.h"
+#include "hostsim/faults/faults.h"
 #include "hostsim/geometry/coords.h"
 
 namespace qvsim {
@@ -98,6 +99,9 @@ int qvedNEntSelP(const wchar_t* prompt, EntityName name, QvGePoint3d& point, int
     const Arming arm = takeArming();
     if (refstk)
         *refstk = nullptr;
+    if (faultHit(Fault::NEntSelP))
+        return ResultError;
+    const HostInternalCalls internalCalls;
     const Database* db = currentDatabase();
     if (!name || !db)
         return ResultError;

@@ -6,13 +6,20 @@
 #include <optional>
 #include <variant>
 
-#include "hostsim/db/query.h"
+#include "hostsim/db/entity_list.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/records.h"
 
 namespace qvsim {
 
 namespace {
 
-wchar_t fold(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+wchar_t fold(wchar_t c)
+{
+    if (c < 0x80)  // the common case, without the locale's tables
+        return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+    return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+}
 
 bool matchOne(std::wstring_view p, std::wstring_view t)
 {
@@ -96,6 +103,8 @@ struct SelectionFilter::Node {
     int group = 0;
     std::wstring relation = L"=";
     FilterValue value;
+    // A pattern without wildcards or commas is compared as a name, character by character.
+    bool literal = false;
 };
 
 namespace {
@@ -125,23 +134,36 @@ std::optional<FilterValue> nodeValue(const resbuf& rb)
     return std::nullopt;  // points and names are not offered as tests
 }
 
-// The value an entity has for a group, read from its list; none when it lacks it.
-std::optional<FilterValue> entityValue(QvDbObjectId id, int group)
+// The value an entity has for a group: names straight from its record, other groups
+// from its list. False when it lacks the group.
+struct EntityValue {
+    bool isText = false;
+    std::wstring_view text;
+    double number = 0.0;
+    std::wstring owned;  // a string read from the entity's list; `text` views it
+};
+
+bool entityValue(const QvDbImpObject& r, int group, EntityValue& out)
 {
-    if (group == 0)
-        return FilterValue(std::wstring(entityKindName(id)));
-    if (group == 8)
-        return FilterValue(entityLayer(id));
-    if (group == 66) {
-        EntityKind kind;
-        if (!entityKind(id, kind) || kind != EntityKind::BlockReference)
-            return std::nullopt;
-        return FilterValue(hasAttributesFlag(id) ? 1.0 : 0.0);
+    if (group == 0) {
+        out.isText = true;
+        out.text = kindName(r.kind);
+        return true;
     }
-    EntityName name;
-    if (qvdbGetXelName(name, id) != Qvhx::eOk)
-        return std::nullopt;
-    resbuf* list = qvdbEntGet(name);
+    if (group == 8) {
+        out.isText = true;
+        out.text = r.layerName();
+        return true;
+    }
+    if (group == 66) {
+        if (r.kind != EntityKind::BlockReference)
+            return false;
+        out.number = !r.erased && hasLiveAttributes(asInsertRecord(r)) ? 1.0 : 0.0;
+        return true;
+    }
+    if (r.erased)
+        return false;  // an erased entity has no list
+    resbuf* list = entityList(r);
     std::optional<FilterValue> found;
     for (const resbuf* rb = list; rb; rb = rb->rbnext)
         if (rb->restype == group) {
@@ -149,7 +171,31 @@ std::optional<FilterValue> entityValue(QvDbObjectId id, int group)
             break;
         }
     qvutRelRb(list);
-    return found;
+    if (!found)
+        return false;
+    if (std::wstring* text = std::get_if<std::wstring>(&*found)) {
+        out.isText = true;
+        out.owned = std::move(*text);
+        out.text = out.owned;
+    } else {
+        out.number = std::get<double>(*found);
+    }
+    return true;
+}
+
+bool sameFolded(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+bool isLiteralPattern(std::wstring_view pattern)
+{
+    return pattern.find_first_of(L"*?#@.~`,") == std::wstring_view::npos;
 }
 
 bool compare(const std::wstring& relation, double have, double want)
@@ -169,35 +215,35 @@ bool compare(const std::wstring& relation, double have, double want)
     return have >= want;
 }
 
-bool test(const Node& n, QvDbObjectId id)
+bool test(const Node& n, const QvDbImpObject& r)
 {
     switch (n.kind) {
     case Node::And:
         for (const auto& c : n.children)
-            if (!test(*c, id))
+            if (!test(*c, r))
                 return false;
         return true;
     case Node::Or:
         for (const auto& c : n.children)
-            if (test(*c, id))
+            if (test(*c, r))
                 return true;
         return false;
     case Node::Not:
-        return !test(*n.children.front(), id);
+        return !test(*n.children.front(), r);
     case Node::Xor:
-        return test(*n.children[0], id) != test(*n.children[1], id);
+        return test(*n.children[0], r) != test(*n.children[1], r);
     case Node::Test:
         break;
     }
-    const std::optional<FilterValue> have = entityValue(id, n.group);
-    if (!have)
+    EntityValue have;
+    if (!entityValue(r, n.group, have))
         return false;
     if (const std::wstring* pattern = std::get_if<std::wstring>(&n.value)) {
-        const std::wstring* text = std::get_if<std::wstring>(&*have);
-        return text && wildcardMatch(*pattern, *text);
+        if (!have.isText)
+            return false;
+        return n.literal ? sameFolded(*pattern, have.text) : wildcardMatch(*pattern, have.text);
     }
-    const double* number = std::get_if<double>(&*have);
-    return number && compare(n.relation, *number, std::get<double>(n.value));
+    return !have.isText && compare(n.relation, have.number, std::get<double>(n.value));
 }
 
 }  // namespace
@@ -252,6 +298,8 @@ bool SelectionFilter::compile(const resbuf* list)
         n->kind = Node::Test;
         n->group = rb->restype == TypeDxf0 ? 0 : rb->restype;
         n->value = *value;
+        if (const std::wstring* pattern = std::get_if<std::wstring>(&n->value))
+            n->literal = isLiteralPattern(*pattern);
         n->relation = relation;
         relation = L"=";
         open.back()->children.push_back(std::move(n));
@@ -262,6 +310,14 @@ bool SelectionFilter::compile(const resbuf* list)
     return true;
 }
 
-bool SelectionFilter::admits(QvDbObjectId id) const { return !m_root || test(*m_root, id); }
+bool SelectionFilter::admits(QvDbObjectId id) const
+{
+    if (!m_root)
+        return true;
+    const QvDbImpObject* r = resolveObjectId(id);
+    return r && admits(*r);
+}
+
+bool SelectionFilter::admits(const QvDbImpObject& record) const { return !m_root || test(*m_root, record); }
 
 }  // namespace qvsim

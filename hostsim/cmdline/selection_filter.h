@@ -38,7 +38,8 @@ public:
 
     // An empty list (null) admits everything.
     bool compile(const resbuf* list);
-    bool admits(QvDbObjectId id) const;
+    bool admits(QvDbObjectId id) const;  // false for an id that names nothing
+    bool admits(const QvDbImpObject& record) const;
 
     struct Node;
 

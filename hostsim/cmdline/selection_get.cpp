@@ -33,6 +33,8 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/query.h"
 #include "hostsim/db/records.h"
+#include "hostsim/faults/faults.h"
+#include "hostsim/progress/progress.h"
 
 namespace qvsim {
 
@@ -105,19 +107,27 @@ struct Selection {
     Tally offer(const std::vector<QvDbObjectId>& ids)
     {
         Tally t;
+        if (!removing)
+            members.reserve(members.size() + ids.size());
+        progressBegin(L"Selecting objects", ids.size());
+        std::size_t done = 0;
         for (QvDbObjectId id : ids) {
+            progressAt(++done);
             if (id.isNull())
                 continue;
             ++t.found;
-            EntityName name;
-            if (qvdbGetXelName(name, id) != Qvhx::eOk)
+            // Each object is looked up once; the tests below read its record.
+            const QvDbImpObject* r = resolveObjectId(id);
+            if (!r || !r->id.db)
                 continue;
+            EntityName name;
+            entityNameOf(id, name);
             const EntityKey key{name[0], name[1]};
             if (removing) {
                 t.removed += members.remove(key) ? 1 : 0;
-            } else if (options.rejectLocked && isOnLockedLayer(id)) {
+            } else if (options.rejectLocked && onLockedLayer(*r)) {
                 ++t.locked;
-            } else if (!filter.admits(id)) {
+            } else if (!filter.admits(*r)) {
                 ++t.filtered;
             } else if (members.add(key)) {
                 ++t.added;
@@ -125,7 +135,14 @@ struct Selection {
                 ++t.duplicate;
             }
         }
+        progressEnd();
         return t;
+    }
+
+    static bool onLockedLayer(const QvDbImpObject& r)
+    {
+        const Layer* layer = r.id.db->layerOf(r.layer);
+        return layer && layer->locked;
     }
 
     void report(const Tally& t, std::size_t before) const
@@ -293,6 +310,9 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
 {
     using namespace qvsim;
     takeArming();  // a selection reads no keywords; the arming is spent all the same
+    if (faultHit(Fault::SSGet))
+        return ResultError;
+    const HostInternalCalls internalCalls;
     Options options;
     SelectionFilter filter;
     const Database* db = currentDatabase();
@@ -323,9 +343,7 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     }
     if (sel.members.size() == 0)
         return ResultError;
-    EntitySet& result = newSelectionSet(ss);
-    for (const EntityKey& k : sel.members.members())
-        result.add(k);
-    previousSelection() = sel.members;
+    newSelectionSet(ss) = sel.members;
+    previousSelection() = std::move(sel.members);
     return ResultNormal;
 }

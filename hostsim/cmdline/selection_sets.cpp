@@ -8,6 +8,9 @@
 #include "host/qvdb.h"
 #include "host/qved.h"
 #include "hostsim/app/accounting.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/faults/faults.h"
+#include "hostsim/progress/progress.h"
 
 namespace qvsim {
 
@@ -20,6 +23,9 @@ struct Store {
     std::unordered_map<std::int64_t, std::unique_ptr<EntitySet>> sets;
     std::int64_t nextId = 1;
     EntitySet previous;
+    // The set a caller is walking with qvedSSName, and the last index it asked for.
+    std::int64_t walked = 0;
+    std::int32_t lastIndex = -1;
 };
 
 Store& store()
@@ -28,28 +34,117 @@ Store& store()
     return s;
 }
 
+std::size_t hashOf(const EntityKey& k)
+{
+    // The finaliser of splitmix64: names that differ in one bit land far apart.
+    std::uint64_t x = static_cast<std::uint64_t>(k.a) ^ (static_cast<std::uint64_t>(k.b) * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
+// A command asks for member `index` of set `id`: the progress line follows the walk.
+void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
+{
+    Store& s = store();
+    if (s.walked != id || index < s.lastIndex) {
+        s.walked = id;
+        progressBegin(L"Processing objects", size);
+    }
+    s.lastIndex = index;
+    progressAt(static_cast<std::size_t>(index) + 1);
+}
+
 }  // namespace
+
+std::size_t EntitySet::slotOf(const EntityKey& key) const
+{
+    if (m_slots.empty())
+        return 0;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t s = m_slots[i];
+        if (s == 0)
+            return m_slots.size();
+        if (s != kGone && m_members[s - 1] == key)
+            return i;
+    }
+}
+
+std::uint32_t EntitySet::find(const EntityKey& key) const
+{
+    const std::size_t slot = slotOf(key);
+    return slot < m_slots.size() ? m_slots[slot] - 1 : kNone;
+}
+
+void EntitySet::place(std::uint32_t position) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hashOf(m_members[position]) & mask;
+    while (m_slots[i] != 0 && m_slots[i] != kGone)
+        i = (i + 1) & mask;
+    m_slots[i] = position + 1;
+}
+
+void EntitySet::rebuildIndex(std::size_t slotCount) const
+{
+    m_slots.assign(slotCount, 0);
+    for (std::size_t p = 0; p < m_members.size(); ++p)
+        place(static_cast<std::uint32_t>(p));
+}
+
+void EntitySet::closeUp() const
+{
+    m_members.erase(std::remove(m_members.begin(), m_members.end(), EntityKey{}), m_members.end());
+    m_removed = 0;
+    rebuildIndex(m_slots.size());
+}
+
+void EntitySet::reserve(std::size_t n)
+{
+    m_members.reserve(n);
+    std::size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    if (slots > m_slots.size()) {
+        if (m_removed)
+            closeUp();
+        rebuildIndex(slots);
+    }
+}
 
 bool EntitySet::add(const EntityKey& key)
 {
-    if (!m_present.insert(key).second)
+    if (find(key) != kNone)
         return false;
+    // Kept at most half full, removed members counted, so that probes stay short.
+    if (2 * (m_members.size() + 1) > m_slots.size()) {
+        if (m_removed)
+            closeUp();
+        if (2 * (m_members.size() + 1) > m_slots.size())
+            rebuildIndex(std::max<std::size_t>(16, 2 * m_slots.size()));
+    }
     m_members.push_back(key);
+    place(static_cast<std::uint32_t>(m_members.size() - 1));
     return true;
 }
 
 bool EntitySet::remove(const EntityKey& key)
 {
-    if (m_present.erase(key) == 0)
+    const std::size_t slot = slotOf(key);
+    if (slot >= m_slots.size())
         return false;
-    m_members.erase(std::find(m_members.begin(), m_members.end(), key));
+    m_members[m_slots[slot] - 1] = EntityKey{};
+    m_slots[slot] = kGone;
+    ++m_removed;
     return true;
 }
 
 void EntitySet::clear()
 {
     m_members.clear();
-    m_present.clear();
+    m_slots.clear();
+    m_removed = 0;
 }
 
 EntitySet& newSelectionSet(SelectionSet name)
@@ -77,7 +172,13 @@ bool freeSelectionSet(const SelectionSet name)
 {
     if (!findSelectionSet(name))
         return false;
-    store().sets.erase(name[0]);
+    Store& s = store();
+    if (s.walked == name[0]) {
+        progressEnd();
+        s.walked = 0;
+        s.lastIndex = -1;
+    }
+    s.sets.erase(name[0]);
     --accounting().selectionSets;
     return true;
 }
@@ -99,6 +200,9 @@ bool namesEntity(const EntityName name)
 
 int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result)
 {
+    if (qvsim::faultHit(qvsim::Fault::SSAdd))
+        return ResultError;
+    const qvsim::HostInternalCalls internalCalls;
     if (!result)
         return ResultError;
     if (!set) {
@@ -119,6 +223,8 @@ int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result
 
 int qvedSSLength(const SelectionSet ss, std::int32_t* length)
 {
+    if (qvsim::faultHit(qvsim::Fault::SSLength))
+        return ResultError;
     const qvsim::EntitySet* set = qvsim::findSelectionSet(ss);
     if (!set || !length)
         return ResultError;
@@ -128,11 +234,15 @@ int qvedSSLength(const SelectionSet ss, std::int32_t* length)
 
 int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
 {
+    if (qvsim::faultHit(qvsim::Fault::SSName))
+        return ResultError;
     const qvsim::EntitySet* set = qvsim::findSelectionSet(ss);
     if (!set || !name || index < 0 || static_cast<std::size_t>(index) >= set->size())
         return ResultError;
-    name[0] = set->at(static_cast<std::size_t>(index)).a;
-    name[1] = set->at(static_cast<std::size_t>(index)).b;
+    const qvsim::EntityKey& member = set->at(static_cast<std::size_t>(index));
+    name[0] = member.a;
+    name[1] = member.b;
+    qvsim::noteWalk(ss[0], index, set->size());
     return ResultNormal;
 }
 

@@ -1,18 +1,18 @@
 // Selection sets: the host's store of named sets of entities.
 //
-// [X] sets are sets: a member added twice is kept once; add and index are O(1)
-//     (a vector in order of addition plus a hash set)
+// [X] sets are sets: a member added twice is kept once; add, find and index are O(1)
+//     (the members in order of addition, and an open-addressing index over them)
+// [X] removing members is O(1) each; the order closes up once, when it is next read
 // [X] names never reused, so a freed set's name is told apart; live sets are counted
 //     in accounting().selectionSets
 // [X] the previous selection (for "P") is kept apart from any set the caller frees
-// [ ] removing members (qvedSSDel), set-wide operations
+// [X] a command walking a set member by member (qvedSSName) shows the progress line
+// [ ] removing members through the interface (qvedSSDel), set-wide operations
 //
 // Errors: lookups answer null for a name that names no live set.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "host/qvresbuf.h"
@@ -25,27 +25,36 @@ struct EntityKey {
     bool operator==(const EntityKey& o) const { return a == o.a && b == o.b; }
 };
 
-struct EntityKeyHash {
-    std::size_t operator()(const EntityKey& k) const
-    {
-        return std::hash<std::int64_t>()(k.a) ^ (std::hash<std::int64_t>()(k.b) * 0x9E3779B97F4A7C15ULL);
-    }
-};
-
 class EntitySet {
 public:
     // False when the member was already there.
     bool add(const EntityKey& key);
     bool remove(const EntityKey& key);
-    bool contains(const EntityKey& key) const { return m_present.count(key) != 0; }
-    std::size_t size() const { return m_members.size(); }
-    const EntityKey& at(std::size_t i) const { return m_members[i]; }
-    const std::vector<EntityKey>& members() const { return m_members; }
+    bool contains(const EntityKey& key) const { return find(key) != kNone; }
+    std::size_t size() const { return m_members.size() - m_removed; }
+    const EntityKey& at(std::size_t i) const { return members()[i]; }
+    const std::vector<EntityKey>& members() const
+    {
+        if (m_removed)
+            closeUp();
+        return m_members;
+    }
     void clear();
+    void reserve(std::size_t n);
 
 private:
-    std::vector<EntityKey> m_members;
-    std::unordered_set<EntityKey, EntityKeyHash> m_present;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // A slot holds a member's position + 1; 0 is empty, kGone a removed member.
+    static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
+    std::uint32_t find(const EntityKey& key) const;  // position in m_members, or kNone
+    std::size_t slotOf(const EntityKey& key) const;  // the slot holding it, or the size
+    void place(std::uint32_t position) const;
+    void rebuildIndex(std::size_t slotCount) const;
+    void closeUp() const;
+
+    mutable std::vector<EntityKey> m_members;  // removed ones hold {0, 0} until closed up
+    mutable std::vector<std::uint32_t> m_slots;
+    mutable std::size_t m_removed = 0;
 };
 
 // Makes a new live set and writes its name.

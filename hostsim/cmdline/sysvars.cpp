@@ -13,6 +13,7 @@
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/parse_input.h"
 #include "hostsim/db/database.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
@@ -317,6 +318,8 @@ bool setSysvarFromText(std::wstring_view name, std::wstring_view textIn, std::ws
 
 int qvedGetVar(const wchar_t* name, resbuf* value)
 {
+    if (qvsim::faultHit(qvsim::Fault::GetVar))
+        return ResultError;
     if (!name || !value)
         return ResultError;
     const qvsim::VarDef* def = qvsim::findVar(name);
@@ -340,6 +343,8 @@ int qvedGetVar(const wchar_t* name, resbuf* value)
 
 int qvedSetVar(const wchar_t* name, const resbuf* value)
 {
+    if (qvsim::faultHit(qvsim::Fault::SetVar))
+        return ResultError;
     if (!name || !value)
         return ResultError;
     const qvsim::VarDef* def = qvsim::findVar(name);

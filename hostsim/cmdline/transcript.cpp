@@ -2,6 +2,7 @@
 #include "hostsim/cmdline/transcript.h"
 
 #include "hostsim/app/console.h"
+#include "hostsim/progress/progress.h"
 
 namespace qvsim {
 
@@ -13,6 +14,7 @@ void transcriptWrite(std::wstring_view text)
 {
     if (text.empty())
         return;
+    progressInterrupt();  // the transcript never holds the progress line
     if (g_breakPending) {
         g_breakPending = false;
         if (text.front() != L'\n')
@@ -24,6 +26,7 @@ void transcriptWrite(std::wstring_view text)
 void transcriptEcho(std::wstring_view answer, bool alreadyShown)
 {
     if (!alreadyShown && !answer.empty()) {
+        progressInterrupt();
         g_breakPending = false;
         consoleWrite(answer);
     }

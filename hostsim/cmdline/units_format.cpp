@@ -8,6 +8,7 @@
 #include "host/qvdb.h"
 #include "hostsim/cmdline/arming.h"
 #include "hostsim/cmdline/sysvars.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
@@ -154,6 +155,8 @@ bool formatLinear(double value, int unit, int precision, std::wstring& text)
 
 int qvdbRToS(double value, int unit, int precision, wchar_t* text, std::size_t size)
 {
+    if (qvsim::faultHit(qvsim::Fault::RToS))
+        return ResultError;
     std::wstring formatted;
     if (!text || size == 0 || !qvsim::formatLinear(value, unit, precision, formatted))
         return ResultError;

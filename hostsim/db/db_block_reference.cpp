@@ -8,6 +8,7 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/db/value_checks.h"
+#include "hostsim/faults/faults.h"
 
 using qvsim::InsertRecord;
 
@@ -103,6 +104,8 @@ QvGeMatrix3d QvDbBlockReference::blockTransform() const
 
 QvDbObjectIterator* QvDbBlockReference::attributeIterator() const
 {
+    if (qvsim::faultHit(qvsim::Fault::AttributeIterator))
+        return nullptr;
     auto* impl = new QvDbObjectIterator::Impl;
     if (const qvsim::Database* db = m_imp->id.db)
         for (std::uint32_t index : rec(this).attributes)

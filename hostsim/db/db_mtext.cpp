@@ -123,7 +123,10 @@ Qvhx::ErrorStatus QvDbMText::setContents(const wchar_t* text)
 {
     if (!text)
         return Qvhx::eInvalidInput;
-    return change(this, &MTextRecord::contents, std::wstring(text));
+    const Qvhx::ErrorStatus es = change(this, &MTextRecord::contents, std::wstring(text));
+    if (es == Qvhx::eOk)
+        rec(this).sizeMemo = {};  // the size was the old contents'
+    return es;
 }
 
 const wchar_t* QvDbMText::textStyleName() const { return rec(this).style ? rec(this).style->c_str() : L""; }
@@ -143,18 +146,18 @@ Qvhx::ErrorStatus QvDbMText::setTextStyleName(const wchar_t* name)
 
 double QvDbMText::actualWidth() const
 {
-    return qvsim::layoutMTextRecord(rec(this), qvsim::measuringDatabase(*m_imp)).actualWidth;
+    return qvsim::mtextSizeOf(rec(this), qvsim::measuringDatabase(*m_imp)).actualWidth;
 }
 
 double QvDbMText::actualHeight(QvGiWorldDraw*) const
 {
-    return qvsim::layoutMTextRecord(rec(this), qvsim::measuringDatabase(*m_imp)).actualHeight;
+    return qvsim::mtextSizeOf(rec(this), qvsim::measuringDatabase(*m_imp)).actualHeight;
 }
 
 void QvDbMText::getBoundingPoints(QvArray<QvGePoint3d>& points) const
 {
     const MTextRecord& m = rec(this);
-    const qvsim::MTextLayout layout = qvsim::layoutMTextRecord(m, qvsim::measuringDatabase(*m_imp));
+    const qvsim::MTextSize layout = qvsim::mtextSizeOf(m, qvsim::measuringDatabase(*m_imp));
     const double w = m.width > 0.0 ? m.width : layout.actualWidth;
     const double h = layout.actualHeight;
     const QvGeVector3d d = m.direction.normal();

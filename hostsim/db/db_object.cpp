@@ -12,6 +12,7 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/transforms.h"
+#include "hostsim/faults/fault_answers.h"
 
 namespace qvsim {
 
@@ -135,6 +136,8 @@ QvDbObjectId QvDbObject::objectId() const { return m_imp ? qvsim::objectIdOf(*m_
 
 Qvhx::ErrorStatus QvDbObject::close()
 {
+    if (qvsim::faultHit(qvsim::Fault::Close))
+        return qvsim::failedClose(*this);
     if (!m_imp)
         return Qvhx::eNullObjectPointer;
     if (!m_imp->id.db)
@@ -213,6 +216,8 @@ Qvhx::ErrorStatus QvDbEntity::setLayer(const wchar_t* name)
 
 Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
 {
+    if (qvsim::faultHit(qvsim::Fault::TransformBy))
+        return Qvhx::eNotApplicable;
     if (!isWriteEnabled())
         return Qvhx::eNotOpenForWrite;
     if (Qvhx::ErrorStatus es = qvsim::checkTransform(*m_imp, xform); es != Qvhx::eOk)
@@ -224,6 +229,8 @@ Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
 
 Qvhx::ErrorStatus QvDbEntity::explode(QvArray<QvDbEntity*>& entitySet) const
 {
+    if (qvsim::faultHit(qvsim::Fault::Explode))
+        return Qvhx::eNotApplicable;
     if (!isReadEnabled())
         return Qvhx::eWasNotOpenForRead;
     return qvsim::explodeRecord(*m_imp, entitySet);

@@ -1,16 +1,22 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
+#include <algorithm>
+
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
 namespace {
+
+// A table name as the list's string, without copying it first.
+std::wstring_view nameOf(NameRef name) { return name ? std::wstring_view(*name) : std::wstring_view(); }
 
 QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
 {
@@ -20,13 +26,16 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
 
 void addText(ResbufListBuilder& l, const TextRecord& t)
 {
-    l.point(10, inOwnSystem(t.position, t.normal))
-        .point(11, inOwnSystem(t.alignment, t.normal))
+    // Both points go through the same matrix: it is made once.
+    const QvGeMatrix3d toOwn = worldToEntity(t.normal);
+    QvGePoint3d position = t.position, alignment = t.alignment;
+    l.point(10, position.transformBy(toOwn))
+        .point(11, alignment.transformBy(toOwn))
         .real(40, t.height)
         .real(41, t.widthFactor)
         .real(50, t.rotation)
         .real(51, t.oblique)
-        .string(7, t.style ? *t.style : L"")
+        .string(7, nameOf(t.style))
         .string(1, t.text)
         .shortInt(71, (t.mirrorX ? 2 : 0) | (t.mirrorY ? 4 : 0))
         .shortInt(72, t.horzMode)
@@ -45,7 +54,7 @@ void addMText(ResbufListBuilder& l, const MTextRecord& m)
         .real(41, m.width)
         .shortInt(71, m.attachment)
         .string(1, m.contents)
-        .string(7, m.style ? *m.style : L"")
+        .string(7, nameOf(m.style))
         .point(11, m.direction)
         .real(50, angleOfDirection(m.normal, m.direction))
         .real(44, m.lineSpacingFactor)
@@ -71,7 +80,13 @@ resbuf* entityList(const QvDbImpObject& r)
     EntityName name;
     entityNameOf(objectIdOf(r), name);
     ResbufListBuilder l;
-    l.name(-1, name).string(0, kindName(r.kind)).string(5, handleText(r.handle)).string(8, r.layerName());
+    // The handle's hex digits are written straight into the node's string.
+    wchar_t handle[17];
+    std::size_t digits = 0;
+    for (std::uint64_t h = r.handle; digits == 0 || h != 0; h >>= 4)
+        handle[digits++] = L"0123456789ABCDEF"[h & 0xF];
+    std::reverse(handle, handle + digits);
+    l.name(-1, name).string(0, kindName(r.kind)).string(5, std::wstring_view(handle, digits)).string(8, r.layerName());
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:
@@ -83,13 +98,13 @@ resbuf* entityList(const QvDbImpObject& r)
             .real(40, t.height)
             .real(50, t.rotation)
             .string(1, t.contents)
-            .string(7, t.style ? *t.style : L"")
+            .string(7, nameOf(t.style))
             .point(210, t.normal);
         break;
     }
     case EntityKind::BlockReference: {
         const InsertRecord& b = asInsertRecord(r);
-        l.string(2, b.block ? *b.block : L"")
+        l.string(2, nameOf(b.block))
             .point(10, inOwnSystem(b.position, b.normal))
             .real(41, b.scale.x)
             .real(42, b.scale.y)
@@ -112,6 +127,8 @@ resbuf* entityList(const QvDbImpObject& r)
 
 resbuf* qvdbEntGet(const EntityName name)
 {
+    if (qvsim::faultHit(qvsim::Fault::EntGet))
+        return nullptr;
     const QvDbImpObject* r = qvsim::resolveEntityName(name);
     if (!r || r->erased)
         return nullptr;

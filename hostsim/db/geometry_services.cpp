@@ -1,6 +1,7 @@
 // The host's geometry services on entity lists and coordinate systems: qvedTextBox
 // and qvedTrans.
 #include <cmath>
+#include <cstring>
 
 #include "host/qved.h"
 #include "hostsim/app/documents.h"
@@ -8,18 +9,11 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
 namespace {
-
-const resbuf* findGroup(const resbuf* list, short code)
-{
-    for (const resbuf* n = list; n; n = n->rbnext)
-        if (n->restype == code)
-            return n;
-    return nullptr;
-}
 
 // The default height of a text list without group 40: the drawing's text size.
 double defaultTextHeight(const Database* db)
@@ -38,21 +32,44 @@ double defaultTextHeight(const Database* db)
     return 2.5;
 }
 
-// The matrix from a coordinate system named by a node to world; false for a node that
-// names none.
-bool toWorldMatrix(const resbuf* node, QvGeMatrix3d& m)
+// A coordinate system named by a node, as the values its matrix is made from: the
+// world (kind 0), the current UCS (1: origin and axes) or an entity's own (2: normal).
+struct SystemKey {
+    int kind = -1;
+    double v[9] = {};
+    bool operator==(const SystemKey& o) const
+    {
+        // Bit for bit: equal keys make bit-identical matrices.
+        return kind == o.kind && std::memcmp(v, o.v, sizeof v) == 0;
+    }
+};
+
+void put(double* at, const QvGePoint3d& p)
+{
+    at[0] = p.x;
+    at[1] = p.y;
+    at[2] = p.z;
+}
+void put(double* at, const QvGeVector3d& d) { put(at, QvGePoint3d(d.x, d.y, d.z)); }
+
+// False for a node that names no coordinate system.
+bool systemOf(const resbuf* node, SystemKey& key)
 {
     if (!node)
         return false;
     if (node->restype == TypeShort || node->restype == TypeLong) {
         const int code = node->restype == TypeShort ? node->resval.rint : node->resval.rlong;
         if (code == 0) {
-            m.setToIdentity();
+            key.kind = 0;
             return true;
         }
         if (code == 1) {
             const Database* db = currentDatabase();
-            m = ucsToWorld(db ? db->ucs() : Ucs{});
+            const Ucs ucs = db ? db->ucs() : Ucs{};
+            key.kind = 1;
+            put(key.v, ucs.origin);
+            put(key.v + 3, ucs.xAxis);
+            put(key.v + 6, ucs.yAxis);
             return true;
         }
         return false;
@@ -61,10 +78,45 @@ bool toWorldMatrix(const resbuf* node, QvGeMatrix3d& m)
         const QvDbImpObject* r = resolveEntityName(node->resval.rlname);
         if (!r || r->erased)
             return false;
-        m = entityToWorld(r->normal);
+        key.kind = 2;
+        put(key.v, r->normal);
         return true;
     }
     return false;
+}
+
+// The matrix from the system to world.
+QvGeMatrix3d toWorldMatrix(const SystemKey& key)
+{
+    QvGeMatrix3d m;
+    const double* v = key.v;
+    if (key.kind == 1)
+        return ucsToWorld(Ucs{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}});
+    if (key.kind == 2)
+        return entityToWorld({v[0], v[1], v[2]});
+    return m.setToIdentity();
+}
+
+// The matrix from one system to another. A command translates every corner of every
+// text between the same few systems, so the last few matrices are kept, by their
+// exact inputs: what is answered is what would be worked out again.
+const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to)
+{
+    struct Entry {
+        SystemKey from, to;
+        QvGeMatrix3d m;
+    };
+    static Entry kept[4];
+    static std::size_t next = 0;
+    for (const Entry& e : kept)
+        if (e.from.kind >= 0 && e.from == from && e.to == to)
+            return e.m;
+    Entry& e = kept[next];
+    next = (next + 1) % 4;
+    e.from = from;
+    e.to = to;
+    e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
+    return e.m;
 }
 
 }  // namespace
@@ -73,19 +125,36 @@ bool toWorldMatrix(const resbuf* node, QvGeMatrix3d& m)
 
 int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
 {
+    if (qvsim::faultHit(qvsim::Fault::TextBox))
+        return ResultError;
     using namespace qvsim;
-    const resbuf* type = findGroup(entity, 0);
+    // The groups the box needs, each the first of its code, found in one walk.
+    const resbuf *type = nullptr, *text = nullptr, *styleNode = nullptr, *h = nullptr, *wf = nullptr,
+                 *ob = nullptr, *flagsNode = nullptr;
+    for (const resbuf* n = entity; n; n = n->rbnext) {
+        const resbuf** slot = nullptr;
+        switch (n->restype) {
+        case 0: slot = &type; break;
+        case 1: slot = &text; break;
+        case 7: slot = &styleNode; break;
+        case 40: slot = &h; break;
+        case 41: slot = &wf; break;
+        case 51: slot = &ob; break;
+        case 71: slot = &flagsNode; break;
+        default: break;
+        }
+        if (slot && !*slot)
+            *slot = n;
+    }
     if (type && type->resval.rstring) {
         const std::wstring_view kind = type->resval.rstring;
         if (kind != L"TEXT" && kind != L"ATTDEF" && kind != L"ATTRIB")
             return ResultError;
     }
-    const resbuf* text = findGroup(entity, 1);
     if (!text || !text->resval.rstring)
         return ResultError;
 
     const Database* db = currentDatabase();
-    const resbuf* styleNode = findGroup(entity, 7);
     const std::wstring_view styleName =
         styleNode && styleNode->resval.rstring ? std::wstring_view(styleNode->resval.rstring) : L"Standard";
     const TextStyle* style = nullptr;
@@ -97,16 +166,13 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     LineSpec spec;
     spec.style = style ? style->name : internName(styleName);
     spec.text = text->resval.rstring;
-    const resbuf* h = findGroup(entity, 40);
     TextLineStyle& line = spec.line;
     line.height = h ? h->resval.rreal : defaultTextHeight(db);
-    const resbuf* wf = findGroup(entity, 41);
     line.widthFactor = wf ? wf->resval.rreal : (style ? style->widthFactor : 1.0);
-    const resbuf* ob = findGroup(entity, 51);
     line.oblique = ob ? ob->resval.rreal : (style ? style->oblique : 0.0);
-    if (const resbuf* flags = findGroup(entity, 71)) {
-        line.mirrorX = (flags->resval.rint & 2) != 0;
-        line.mirrorY = (flags->resval.rint & 4) != 0;
+    if (flagsNode) {
+        line.mirrorX = (flagsNode->resval.rint & 2) != 0;
+        line.mirrorY = (flagsNode->resval.rint & 4) != 0;
     }
     if (!(line.height > 0.0) || !std::isfinite(line.height) || !(line.widthFactor > 0.0) ||
         !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
@@ -121,10 +187,12 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
 int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, int displacement,
               QvGePoint3d& result)
 {
-    QvGeMatrix3d fromToWorld, toToWorld;
-    if (!qvsim::toWorldMatrix(from, fromToWorld) || !qvsim::toWorldMatrix(to, toToWorld))
+    if (qvsim::faultHit(qvsim::Fault::Trans))
         return ResultError;
-    const QvGeMatrix3d m = toToWorld.inverse() * fromToWorld;
+    qvsim::SystemKey fromSystem, toSystem;
+    if (!qvsim::systemOf(from, fromSystem) || !qvsim::systemOf(to, toSystem))
+        return ResultError;
+    const QvGeMatrix3d& m = qvsim::translationMatrix(fromSystem, toSystem);
     if (displacement) {
         QvGeVector3d v(point.x, point.y, point.z);
         v.transformBy(m);

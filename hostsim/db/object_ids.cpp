@@ -2,6 +2,7 @@
 #include "hostsim/db/object_ids.h"
 
 #include "hostsim/db/database.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
@@ -69,6 +70,8 @@ bool QvDbObjectId::isErased() const
 
 Qvhx::ErrorStatus qvdbGetObjectId(QvDbObjectId& id, const EntityName name)
 {
+    if (qvsim::faultHit(qvsim::Fault::GetObjectId))
+        return Qvhx::eUnknownHandle;
     if (!name)
         return Qvhx::eNullObjectPointer;
     const QvDbObjectId found = qvsim::objectIdOfName(name);
@@ -82,6 +85,8 @@ Qvhx::ErrorStatus qvdbGetObjectId(QvDbObjectId& id, const EntityName name)
 
 Qvhx::ErrorStatus qvdbGetXelName(EntityName name, QvDbObjectId id)
 {
+    if (qvsim::faultHit(qvsim::Fault::GetXelName))
+        return Qvhx::eUnknownHandle;
     if (!name)
         return Qvhx::eNullObjectPointer;
     if (id.isNull())

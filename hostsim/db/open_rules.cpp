@@ -7,6 +7,7 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/text_layout.h"
+#include "hostsim/faults/fault_answers.h"
 
 namespace qvsim {
 
@@ -94,12 +95,16 @@ Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMode mode, bool openErased)
 {
+    if (qvsim::faultHit(qvsim::openFault(mode)))
+        return qvsim::refusedOpen(obj, mode);
     return qvsim::openRecord(obj, id, nullptr, mode, openErased);
 }
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                  QvDb::OpenMode mode, bool openErased)
 {
+    if (qvsim::faultHit(qvsim::openFault(mode)))
+        return qvsim::refusedOpen(obj, mode);
     if (!cls) {
         obj = nullptr;
         return Qvhx::eInvalidInput;

@@ -63,7 +63,7 @@ void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out,
     }
     case EntityKind::MText: {
         const MTextRecord& m = asMTextRecord(r);
-        const MTextLayout layout = layoutMTextRecord(m, db);
+        const MTextSize layout = mtextSizeOf(m, db);
         out.pieces.push_back(framePiece(m.location, m.normal, m.direction, m.attachment,
                                         m.width > 0.0 ? m.width : layout.actualWidth, layout.actualHeight));
         break;
@@ -74,7 +74,7 @@ void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out,
         m.contents = t.contents;
         m.style = t.style;
         m.textHeight = t.height;
-        const MTextLayout layout = layoutMTextRecord(m, db);
+        const MTextSize layout = mtextSizeOf(m, db);
         out.pieces.push_back(framePiece(t.position, t.normal, directionOfAngle(t.normal, t.rotation), 1,
                                         layout.actualWidth, layout.actualHeight));
         break;

@@ -127,6 +127,16 @@ public:
     std::wstring prompt;  // ATTDEF
 };
 
+// The laid-out size of a paragraph with what it was measured from (text_metrics.h):
+// asked for again with the same inputs, it is answered without a new layout.
+struct MTextSizeMemo {
+    const void* font = nullptr;  // null: nothing measured yet
+    std::uint64_t fontGeneration = 0;
+    double textHeight = 0.0, width = 0.0, lineSpacingFactor = 0.0, widthFactor = 0.0, oblique = 0.0;
+    std::size_t contentsLength = 0;
+    double actualWidth = 0.0, actualHeight = 0.0;
+};
+
 class MTextRecord final : public RecordOf<MTextRecord> {
 public:
     MTextRecord() : RecordOf(EntityKind::MText) {}
@@ -137,7 +147,8 @@ public:
     double lineSpacingFactor = 1.0;
     std::uint8_t attachment = 1;
     NameRef style = nullptr;
-    std::wstring contents;
+    std::wstring contents;  // a change of the contents forgets sizeMemo
+    mutable MTextSizeMemo sizeMemo;
 };
 
 class RTextRecord final : public RecordOf<RTextRecord> {

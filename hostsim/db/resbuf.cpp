@@ -1,14 +1,20 @@
 // Result-buffer lists: building, single nodes, releasing, and their accounting.
+#include <array>
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <vector>
 
 #include "hostsim/app/accounting.h"
 #include "hostsim/db/resbuf_nodes.h"
+#include "hostsim/faults/faults.h"
 
 namespace qvsim {
 
-ResValueKind resValueKind(int code)
+namespace {
+
+constexpr ResValueKind kindOfCode(int code)
 {
     switch (code) {
     case TypeNone: return ResValueKind::None;
@@ -44,15 +50,83 @@ ResValueKind resValueKind(int code)
     return ResValueKind::Unknown;
 }
 
+// Every node made and released asks this: the group codes are looked up in a table
+// made when the host is compiled.
+constexpr int kTableFirst = -5, kTableLast = 1071;
+constexpr auto kKindTable = [] {
+    std::array<ResValueKind, kTableLast - kTableFirst + 1> t{};
+    for (int c = kTableFirst; c <= kTableLast; ++c)
+        t[static_cast<std::size_t>(c - kTableFirst)] = kindOfCode(c);
+    return t;
+}();
+
+}  // namespace
+
+ResValueKind resValueKind(int code)
+{
+    if (code >= kTableFirst && code <= kTableLast)
+        return kKindTable[static_cast<std::size_t>(code - kTableFirst)];
+    return kindOfCode(code);
+}
+
+namespace {
+
+// Nodes come and go by the dozen for every entity list and coordinate translation, so
+// released ones are kept for reuse instead of going back to the allocator. Under
+// AddressSanitizer every node is its own allocation, so that a module reading a node
+// it has released is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+resbuf* takeNode() { return new resbuf; }
+void giveNode(resbuf* n) { delete n; }
+#else
+union Slot {
+    resbuf node;
+    Slot* next;
+};
+constexpr std::size_t kChunk = 1024;
+constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
+
+// A new chunk of free slots. The chunks are kept for good: a list may be released
+// while the process ends.
+Slot* grow()
+{
+    static auto* chunks = new std::vector<std::unique_ptr<Slot[]>>;
+    auto chunk = std::make_unique<Slot[]>(kChunk);
+    for (std::size_t i = 0; i < kChunk; ++i)
+        chunk[i].next = i + 1 < kChunk ? &chunk[i + 1] : nullptr;
+    chunks->push_back(std::move(chunk));
+    return &chunks->back()[0];
+}
+
+resbuf* takeNode()
+{
+    if (!g_free)
+        g_free = grow();
+    Slot* s = g_free;
+    g_free = s->next;
+    return &s->node;
+}
+
+void giveNode(resbuf* n)
+{
+    Slot* s = reinterpret_cast<Slot*>(n);
+    s->next = g_free;
+    g_free = s;
+}
+#endif
+
+}  // namespace
+
 resbuf* newResbufNode(int code)
 {
     if (resValueKind(code) == ResValueKind::Unknown)
         return nullptr;
-    auto* n = new resbuf;
+    resbuf* n = takeNode();
     std::memset(n, 0, sizeof(resbuf));
     // Group 0 handed over as its own type code is stored as the group itself.
     n->restype = static_cast<short>(code == TypeDxf0 ? 0 : code);
-    ++accounting().resbufNodes;
+    static Accounting& counts = accounting();
+    ++counts.resbufNodes;
     return n;
 }
 
@@ -155,6 +229,8 @@ resbuf* ResbufListBuilder::take()
 
 resbuf* qvutBuildList(int code, ...)
 {
+    if (qvsim::faultHit(qvsim::Fault::BuildList))
+        return nullptr;
     qvsim::ResbufListBuilder list;
     va_list args;
     va_start(args, code);
@@ -201,16 +277,22 @@ resbuf* qvutBuildList(int code, ...)
     return list.take();
 }
 
-resbuf* qvutNewRb(int type) { return qvsim::newResbufNode(type); }
+resbuf* qvutNewRb(int type)
+{
+    if (qvsim::faultHit(qvsim::Fault::NewRb))
+        return nullptr;
+    return qvsim::newResbufNode(type);
+}
 
 int qvutRelRb(resbuf* list)
 {
+    static qvsim::Accounting& counts = qvsim::accounting();
     while (list) {
         resbuf* next = list->rbnext;
         if (qvsim::resValueKind(list->restype) == qvsim::ResValueKind::String)
             delete[] list->resval.rstring;
-        delete list;
-        --qvsim::accounting().resbufNodes;
+        qvsim::giveNode(list);
+        --counts.resbufNodes;
         list = next;
     }
     return ResultNormal;

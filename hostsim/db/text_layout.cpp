@@ -34,7 +34,7 @@ void spanTo(TextRecord& t, const Database* db)
     QvGePoint3d p = t.position, a = t.alignment;
     p.transformBy(toOcs);
     a.transformBy(toOcs);
-    const SpanFit fit = fitBetween(findFont(fontSpecOf(t.style, db)), t.text, lineStyleOf(t), t.rotation,
+    const SpanFit fit = fitBetween(fontOf(t.style, db), t.text, lineStyleOf(t), t.rotation,
                                    t.horzMode, {p.x, p.y}, {a.x, a.y});
     if (!fit.spanned)
         return;  // the two points coincide, or the text has no extent

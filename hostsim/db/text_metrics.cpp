@@ -16,6 +16,13 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
     return spec;
 }
 
+const Font& fontOf(NameRef style, const Database* db)
+{
+    static const std::string none;
+    const TextStyle* s = db ? db->styleOf(style) : nullptr;
+    return findFont(s ? s->font : none, db ? db->folder : none);
+}
+
 TextLineStyle lineStyleOf(const TextRecord& t)
 {
     return {t.height, t.widthFactor, t.oblique, t.mirrorX, t.mirrorY};
@@ -23,7 +30,7 @@ TextLineStyle lineStyleOf(const TextRecord& t)
 
 TextLineBox measureLine(const LineSpec& spec, const Database* db)
 {
-    return measureTextLine(findFont(fontSpecOf(spec.style, db)), spec.text, spec.line);
+    return measureTextLine(fontOf(spec.style, db), spec.text, spec.line);
 }
 
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db)
@@ -38,8 +45,28 @@ MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db)
         widthFactor = s->widthFactor;
         oblique = s->oblique;
     }
-    return layoutMText(findFont(fontSpecOf(m.style, db)), m.contents, m.textHeight, m.width,
-                       m.lineSpacingFactor, widthFactor, oblique);
+    return layoutMText(fontOf(m.style, db), m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor,
+                       oblique);
+}
+
+MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
+{
+    double widthFactor = 1.0, oblique = 0.0;
+    if (const TextStyle* s = db ? db->styleOf(m.style) : nullptr) {
+        widthFactor = s->widthFactor;
+        oblique = s->oblique;
+    }
+    const Font& font = fontOf(m.style, db);
+    MTextSizeMemo& memo = m.sizeMemo;
+    if (memo.font != &font || memo.fontGeneration != fontCacheGeneration() || memo.textHeight != m.textHeight || memo.width != m.width ||
+        memo.lineSpacingFactor != m.lineSpacingFactor || memo.widthFactor != widthFactor || memo.oblique != oblique ||
+        memo.contentsLength != m.contents.size()) {
+        const MTextSize size =
+            measureMText(font, m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique);
+        memo = {&font, fontCacheGeneration(), m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique, m.contents.size(),
+                size.actualWidth, size.actualHeight};
+    }
+    return {memo.actualWidth, memo.actualHeight};
 }
 
 }  // namespace qvsim

@@ -16,6 +16,7 @@ class Database;
 // The font of a style: its font file, looked up beside the drawing first. A style the
 // drawing lacks (or no drawing) gives the fallback font.
 FontSpec fontSpecOf(NameRef style, const Database* db);
+const Font& fontOf(NameRef style, const Database* db);
 
 // What a single-line text is measured with.
 struct LineSpec {
@@ -31,5 +32,8 @@ TextLineStyle lineStyleOf(const TextRecord& t);
 
 // The laid-out paragraph (the style gives the width factor and oblique angle).
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db);
+// Its size alone, remembered in the record with what it was measured from, so that
+// asking again costs no layout until the contents, a size, the style or the font change.
+MTextSize mtextSizeOf(const MTextRecord& m, const Database* db);
 
 }  // namespace qvsim

@@ -86,6 +86,53 @@ void transformInsert(InsertRecord& b, const QvGeMatrix3d& m, double s, bool refl
     b.scale = QvGeVector3d(b.scale.x * s, b.scale.y * s * (reflects ? -1.0 : 1.0), b.scale.z * s);
 }
 
+bool mapsToFinite(const QvGePoint3d& p, const QvGeMatrix3d& m)
+{
+    QvGePoint3d q = p;
+    q.transformBy(m);
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+// A finite matrix can still carry a point far out past the largest double, or a size
+// with it: such a transform is refused, so that no record holds a number that is not
+// finite (a drawing with one could not be saved).
+bool resultsFinite(const QvDbImpObject& record, const QvGeMatrix3d& m, double s)
+{
+    switch (record.kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute: {
+        const TextRecord& t = asTextRecord(record);
+        return mapsToFinite(t.position, m) && mapsToFinite(t.alignment, m) && std::isfinite(t.height * s) &&
+               std::isfinite(t.thickness * s);
+    }
+    case EntityKind::MText: {
+        const MTextRecord& t = asMTextRecord(record);
+        return mapsToFinite(t.location, m) && std::isfinite(t.textHeight * s) && std::isfinite(t.width * s);
+    }
+    case EntityKind::RText: {
+        const RTextRecord& t = asRTextRecord(record);
+        return mapsToFinite(t.position, m) && std::isfinite(t.height * s);
+    }
+    case EntityKind::Line: {
+        const LineRecord& l = asLineRecord(record);
+        return mapsToFinite(l.start, m) && mapsToFinite(l.end, m);
+    }
+    case EntityKind::BlockReference: {
+        const InsertRecord& b = asInsertRecord(record);
+        if (!mapsToFinite(b.position, m) || !std::isfinite(b.scale.x * s) || !std::isfinite(b.scale.y * s) ||
+            !std::isfinite(b.scale.z * s))
+            return false;
+        if (const Database* db = record.id.db)
+            for (std::uint32_t index : b.attributes)
+                if (const QvDbImpObject* a = db->object(index); a && !resultsFinite(*a, m, s))
+                    return false;
+        return true;
+    }
+    }
+    return true;
+}
+
 }  // namespace
 
 QvGeVector3d directionOfAngle(const QvGeVector3d& normal, double angle)
@@ -113,6 +160,8 @@ Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d
         return Qvhx::eInvalidInput;
     if (m.isSingular())
         return Qvhx::eCannotBeSingular;
+    if (!resultsFinite(record, m, m.scale()))
+        return Qvhx::eInvalidInput;
     if (record.kind == EntityKind::Line)
         return Qvhx::eOk;  // a segment takes any affine map
     if (!m.isUniScaledOrtho())

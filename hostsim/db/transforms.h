@@ -1,7 +1,8 @@
 // Moving, turning and scaling records by a matrix: which matrices an entity accepts, and
 // what happens to its points, directions, heights and widths.
 //
-// Errors: eInvalidInput for a matrix that is not affine or not finite, eCannotBeSingular,
+// Errors: eInvalidInput for a matrix that is not affine or not finite, or that would carry
+// a point or a size past the largest double, eCannotBeSingular,
 // eCannotScaleNonUniformly (a line takes any affine map), eNotApplicable for a reflection of a text kind (text has no
 // mirrored form here) or of a block reference with attributes; nothing changes then.
 #pragma once

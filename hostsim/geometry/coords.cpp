@@ -2,6 +2,7 @@
 #include "hostsim/geometry/coords.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qvsim {
 
@@ -25,7 +26,9 @@ QvGeVector3d arbitraryXAxis(const QvGeVector3d& normal)
     return ax.normal();
 }
 
-QvGeMatrix3d entityToWorld(const QvGeVector3d& normal)
+namespace {
+
+QvGeMatrix3d makeEntityToWorld(const QvGeVector3d& normal)
 {
     const QvGeVector3d n = usableNormal(normal);
     const QvGeVector3d x = arbitraryXAxis(n);
@@ -34,7 +37,32 @@ QvGeMatrix3d entityToWorld(const QvGeVector3d& normal)
     return m.setCoordSystem(QvGePoint3d::kOrigin, x, y, n);
 }
 
-QvGeMatrix3d worldToEntity(const QvGeVector3d& normal) { return entityToWorld(normal).inverse(); }
+// Both matrices of the normal met last: entity lists, text settling and coordinate
+// translation ask for the same normal (most often the world's z axis) again and again.
+// The normal is compared bit for bit, so what is answered is what would be made anew.
+struct OwnSystem {
+    bool made = false;
+    QvGeVector3d normal;
+    QvGeMatrix3d toWorld, fromWorld;
+};
+
+const OwnSystem& ownSystem(const QvGeVector3d& normal)
+{
+    static OwnSystem last;  // the host runs on one thread
+    if (!last.made || std::memcmp(&last.normal, &normal, sizeof normal) != 0) {
+        last.normal = normal;
+        last.toWorld = makeEntityToWorld(normal);
+        last.fromWorld = last.toWorld.inverse();
+        last.made = true;
+    }
+    return last;
+}
+
+}  // namespace
+
+QvGeMatrix3d entityToWorld(const QvGeVector3d& normal) { return ownSystem(normal).toWorld; }
+
+QvGeMatrix3d worldToEntity(const QvGeVector3d& normal) { return ownSystem(normal).fromWorld; }
 
 QvGeMatrix3d ucsToWorld(const Ucs& ucs)
 {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -280,11 +281,18 @@ public:
             FT_Done_FreeType(m_library);
     }
 
+    // Measuring asks for the same font again and again: that is answered without a
+    // lookup and without copying the names.
+    const Font* lastFound(std::string_view fontFile, std::string_view drawingFolder) const
+    {
+        return m_last && fontFile == m_lastSpec.fontFile && drawingFolder == m_lastSpec.drawingFolder ? m_last
+                                                                                                        : nullptr;
+    }
+
     const Font& find(const FontSpec& spec)
     {
-        // Measuring asks for the same font again and again: answer that without a lookup.
-        if (m_last && spec.fontFile == m_lastSpec.fontFile && spec.drawingFolder == m_lastSpec.drawingFolder)
-            return *m_last;
+        if (const Font* last = lastFound(spec.fontFile, spec.drawingFolder))
+            return *last;
         const std::string key = spec.fontFile + '\n' + spec.drawingFolder;
         if (auto it = m_lookups.find(key); it != m_lookups.end())
             return remember(spec, it->second);
@@ -358,9 +366,15 @@ private:
     // The font in a file, loaded once; null (also remembered) when FreeType cannot read it.
     const Font* open(const std::string& path)
     {
-        if (auto it = m_fonts.find(path); it != m_fonts.end())
+#if defined(_WIN32)
+        // Windows has two separators: one file, one key, however its path was joined.
+        const std::string key = std::filesystem::path(path).lexically_normal().string();
+#else
+        const std::string& key = path;
+#endif
+        if (auto it = m_fonts.find(key); it != m_fonts.end())
             return it->second.get();
-        std::unique_ptr<Font>& slot = m_fonts[path];
+        std::unique_ptr<Font>& slot = m_fonts[key];
         if (!library())
             return nullptr;
         FT_Face face = nullptr;
@@ -452,7 +466,24 @@ FontRegistry& registry()
 }  // namespace
 
 const Font& findFont(const FontSpec& spec) { return registry().find(spec); }
+
+const Font& findFont(std::string_view fontFile, std::string_view drawingFolder)
+{
+    if (const Font* last = registry().lastFound(fontFile, drawingFolder))
+        return *last;
+    return registry().find(FontSpec{std::string(fontFile), std::string(drawingFolder)});
+}
 void setFontNoteSink(std::function<void(const std::wstring&)> sink) { registry().setSink(std::move(sink)); }
-void resetFontCache() { registry().reset(); }
+namespace {
+std::uint64_t g_fontGeneration = 1;
+}
+
+void resetFontCache()
+{
+    registry().reset();
+    ++g_fontGeneration;
+}
+
+std::uint64_t fontCacheGeneration() { return g_fontGeneration; }
 
 }  // namespace qvsim

@@ -23,9 +23,11 @@
 // replaced (DejaVu Sans, then the built-in metric), with one note per font name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/geometry/glyph_outline.h"
@@ -79,6 +81,8 @@ private:
 
 // The font for a style; see FontSpec for the search. Cached per resolved file.
 const Font& findFont(const FontSpec& spec);
+// The same from the two names, copied only when the font is not the one found last.
+const Font& findFont(std::string_view fontFile, std::string_view drawingFolder);
 
 // Where the notes about substituted fonts go (the host sets its command line);
 // an empty function restores the default, standard error.
@@ -90,5 +94,7 @@ void glyphOutline(const Font& font, char32_t c, std::vector<PathCommand>& out);
 // Forgets every loaded font, the search results and the notes already given. Every
 // Font reference handed out before becomes invalid: for tests only.
 void resetFontCache();
+// Changes with every reset, so that what was measured with a font can be told stale.
+std::uint64_t fontCacheGeneration();
 
 }  // namespace qvsim

@@ -49,6 +49,10 @@ struct Segment {
             ys.include(s.ys.min);
             ys.include(s.ys.max);
         }
+        if (s.runs.empty() && s.text.empty()) {  // measured for its size alone
+            advance += s.advance;
+            return;
+        }
         for (MTextRun run : s.runs) {
             run.x += advance;
             // Runs of the same size and level continue each other.
@@ -69,10 +73,12 @@ struct Segment {
 
 class Layout {
 public:
+    // Without `keepLines` only the size is worked out: no line, run or text is kept.
     Layout(const Font& font, double height, double definedWidth, double lineSpacing,
-           double widthFactor, double oblique)
+           double widthFactor, double oblique, bool keepLines)
         : m_font(font), m_height(height), m_definedWidth(definedWidth),
-          m_pitch(kPitchPerHeight * height * lineSpacing), m_style{height, widthFactor, oblique, false, false}
+          m_pitch(kPitchPerHeight * height * lineSpacing), m_style{height, widthFactor, oblique, false, false},
+          m_keepLines(keepLines)
     {
         m_small = m_style;
         m_small.height = height * kStackScale;
@@ -97,8 +103,10 @@ private:
             const TextLineBox box = measureCodePoints(m_font, piece.text, m_style);
             s.addBox(box, 0.0, 0.0);
             s.advance = box.advance;
-            s.text = wide(piece.text);
-            s.runs.push_back(MTextRun{s.text, 0.0, 0.0, 1.0});
+            if (m_keepLines) {
+                s.text = wide(piece.text);
+                s.runs.push_back(MTextRun{s.text, 0.0, 0.0, 1.0});
+            }
             return s;
         }
         const TextLineBox top = measureCodePoints(m_font, piece.top, m_small);
@@ -108,6 +116,8 @@ private:
         const double raise = kStackRaise * m_height;
         s.addBox(top, topX, raise);
         s.addBox(bottom, bottomX, 0.0);
+        if (!m_keepLines)
+            return s;
         s.runs.push_back(MTextRun{wide(piece.top), topX, raise, kStackScale});
         s.runs.push_back(MTextRun{wide(piece.bottom), bottomX, 0.0, kStackScale});
         s.text = wide(piece.top) + L"/" + wide(piece.bottom);
@@ -170,40 +180,46 @@ private:
     void emit(const Segment& s)
     {
         MTextLine line;
-        line.text = s.text;
         line.leftEdge = s.leftEdge();
         line.width = s.rightEdge() - line.leftEdge;
         line.x = -line.leftEdge;
-        line.baselineY = -m_height - static_cast<double>(m_out.lines.size()) * m_pitch;
-        line.runs = s.runs;
+        line.baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;
         if (!s.ys.empty)
             m_lowest = std::min(m_lowest, line.baselineY + s.ys.min);
+        ++m_lineCount;
+        m_widest = std::max(m_widest, line.width);
+        m_lastBaseline = line.baselineY;
+        if (!m_keepLines)
+            return;
+        line.text = s.text;
+        line.runs = s.runs;
         m_out.lines.push_back(std::move(line));
     }
 
     void finish()
     {
-        for (const MTextLine& line : m_out.lines)
-            m_out.actualWidth = std::max(m_out.actualWidth, line.width);
-        if (!m_out.lines.empty())
-            m_out.actualHeight = -std::min(m_lowest, m_out.lines.back().baselineY);
+        m_out.actualWidth = m_widest;
+        if (m_lineCount > 0)
+            m_out.actualHeight = -std::min(m_lowest, m_lastBaseline);
     }
 
     const Font& m_font;
     double m_height, m_definedWidth, m_pitch;
     TextLineStyle m_style, m_small;
+    bool m_keepLines;
     double m_lowest = 0.0;
+    std::size_t m_lineCount = 0;
+    double m_widest = 0.0;
+    double m_lastBaseline = 0.0;
     MTextLayout m_out;
 };
 
-}  // namespace
-
-MTextLayout layoutMText(const Font& font, std::wstring_view contents, double textHeight,
-                        double definedWidth, double lineSpacingFactor, double widthFactor,
-                        double oblique)
+// The arguments held within their ranges (see the header); false for no layout at all.
+bool usableArguments(double textHeight, double& definedWidth, double& lineSpacingFactor, double& widthFactor,
+                     double& oblique)
 {
     if (!std::isfinite(textHeight) || textHeight <= 0.0)
-        return {};
+        return false;
     if (!std::isfinite(definedWidth) || definedWidth < 0.0)
         definedWidth = 0.0;
     lineSpacingFactor = std::isfinite(lineSpacingFactor) ? std::clamp(lineSpacingFactor, 0.25, 4.0) : 1.0;
@@ -211,7 +227,28 @@ MTextLayout layoutMText(const Font& font, std::wstring_view contents, double tex
         widthFactor = 1.0;
     if (!std::isfinite(oblique))
         oblique = 0.0;
-    return Layout(font, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique).run(contents);
+    return true;
+}
+
+}  // namespace
+
+MTextLayout layoutMText(const Font& font, std::wstring_view contents, double textHeight,
+                        double definedWidth, double lineSpacingFactor, double widthFactor,
+                        double oblique)
+{
+    if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
+        return {};
+    return Layout(font, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, true).run(contents);
+}
+
+MTextSize measureMText(const Font& font, std::wstring_view contents, double textHeight, double definedWidth,
+                       double lineSpacingFactor, double widthFactor, double oblique)
+{
+    if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
+        return {};
+    const MTextLayout size =
+        Layout(font, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, false).run(contents);
+    return {size.actualWidth, size.actualHeight};
 }
 
 MTextLayout layoutMText(const FontSpec& font, std::wstring_view contents, double textHeight,

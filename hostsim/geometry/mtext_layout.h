@@ -58,6 +58,16 @@ MTextLayout layoutMText(const Font& font, std::wstring_view contents, double tex
                         double definedWidth, double lineSpacingFactor, double widthFactor,
                         double oblique = 0.0);
 
+// The size alone, exactly as layoutMText gives it, without making the lines: for
+// callers that ask how big a paragraph is, again and again.
+struct MTextSize {
+    double actualWidth = 0.0;
+    double actualHeight = 0.0;
+};
+MTextSize measureMText(const Font& font, std::wstring_view contents, double textHeight,
+                       double definedWidth, double lineSpacingFactor, double widthFactor,
+                       double oblique = 0.0);
+
 // The line's start point x when its lines are aligned left (column 0), centred (1) or
 // right (2) within a frame of the given width.
 double alignedLineX(const MTextLine& line, double frameWidth, int column);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "hostsim/geometry/text_codes.h"
@@ -68,10 +69,36 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
 
 TextLineBox measureTextLine(const Font& font, std::wstring_view text, const TextLineStyle& style)
 {
+    // The same line is measured several times in a row (the box before a change, the
+    // settling at close, the box after): the last one is kept with what it was
+    // measured from, compared exactly.
+    struct Last {
+        const Font* font = nullptr;
+        std::uint64_t generation = 0;
+        std::wstring text;
+        TextLineStyle style;
+        TextLineBox box;
+    };
+    static Last last;  // the host runs on one thread
+    const auto same = [](const TextLineStyle& a, const TextLineStyle& b) {
+        return std::memcmp(&a.height, &b.height, sizeof(double)) == 0 &&
+               std::memcmp(&a.widthFactor, &b.widthFactor, sizeof(double)) == 0 &&
+               std::memcmp(&a.oblique, &b.oblique, sizeof(double)) == 0 && a.mirrorX == b.mirrorX &&
+               a.mirrorY == b.mirrorY;
+    };
+    if (last.font == &font && last.generation == fontCacheGeneration() && same(last.style, style) &&
+        last.text == text)
+        return last.box;
     // Kept between calls so that measuring does not allocate once it has warmed up.
-    static thread_local std::u32string chars;
+    static std::u32string chars;
     decodeDrawnChars(text, chars);
-    return measureCodePoints(font, chars, style);
+    const TextLineBox box = measureCodePoints(font, chars, style);
+    last.font = &font;
+    last.generation = fontCacheGeneration();
+    last.text.assign(text);
+    last.style = style;
+    last.box = box;
+    return box;
 }
 
 TextLineBox measureTextLine(const FontSpec& font, std::wstring_view text, double height,

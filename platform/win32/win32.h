@@ -16,6 +16,8 @@
 // [X] the bounded wide formatter with Windows's %s (wformat.h), on Windows too
 // [X] resource libraries made from the module's .rc by rcgen (tools/), the same
 //     strings windres puts into the Windows resource DLL
+// [X] on Windows (mingw-w64, run under wine by tools/windows-test.sh): the system's own
+//     calls and DllMain, and a real resource-only DLL compiled by windres from that .rc
 // [ ] DllMain answering FALSE on attach does not fail the load
 // [ ] DllMain's `reserved` is always null (Windows passes non-null at process exit)
 // [ ] DllMain runs among the library's static constructors, in the link order of its

@@ -14,10 +14,15 @@
 //   ;@ nosave            the session saves nothing
 // With QVHX_E2E_UPDATE=1 in the environment the transcript is written to expected.txt
 // instead of compared (for a new case; read it through before keeping it).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +35,9 @@
 
 #include "transcript.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -101,6 +108,70 @@ bool parseDirectives(const std::string& script, Directives& d, std::string& erro
     return true;
 }
 
+#if defined(_WIN32)
+// One argument as the C runtime splits a command line: quoted, with the backslashes
+// before a quote (and before the closing one) doubled.
+std::wstring quoteArgument(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+// Runs a program with its arguments as they are (no shell), output to files, in `cwd`.
+int runProgram(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
+               const fs::path& err)
+{
+    std::wstring commandLine;
+    for (const std::string& a : args)
+        commandLine += (commandLine.empty() ? L"" : L" ") + quoteArgument(fs::path(a).wstring());
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto open = [&](const wchar_t* path, DWORD access, DWORD disposition) {
+        return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE outFile = open(out.wstring().c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE errFile = open(err.wstring().c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    int code = -1;
+    if (in != INVALID_HANDLE_VALUE && outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = outFile;
+        startup.hStdError = errFile;
+        PROCESS_INFORMATION process{};
+        const std::wstring program = fs::path(args[0]).wstring();
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           cwd.wstring().c_str(), &startup, &process)) {
+            DWORD exitCode = 0;
+            code = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                           GetExitCodeProcess(process.hProcess, &exitCode)
+                       ? static_cast<int>(exitCode)
+                       : -2;
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+    }
+    for (HANDLE h : {in, outFile, errFile})
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    return code;
+}
+#else
 // Runs a program with its arguments as they are (no shell), output to files, in `cwd`.
 int runProgram(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
                const fs::path& err)
@@ -128,6 +199,7 @@ int runProgram(const std::vector<std::string>& args, const fs::path& cwd, const 
         return -2;
     return WEXITSTATUS(status);
 }
+#endif
 
 // The module copied beside another string table, so that its own loader finds that one.
 bool moduleWithResources(const Options& options, const std::string& resources,
@@ -190,16 +262,17 @@ int main(int argc, char** argv)
     if (!d.resources.empty() && !moduleWithResources(options, d.resources, work, module, error))
         return fail(caseName, error);
 
+    // Paths with '/' on every system, so that the transcript's paths read alike.
     std::vector<std::string> args = {fs::absolute(options.paths.at("qvhost")).string(), "--strict",
-                                     "--load", module.string(), "--script", script.string()};
+                                     "--load", module.generic_string(), "--script", script.generic_string()};
     if (d.save)
-        args.insert(args.end(), {"--save", (work / "out.json").string()});
+        args.insert(args.end(), {"--save", (work / "out.json").generic_string()});
     if (!d.drawing.empty())
-        args.push_back((work / "in.json").string());
+        args.push_back((work / "in.json").generic_string());
 
     const int code = runProgram(args, work, work / "transcript.txt", work / "stderr.txt");
     const std::string raw = readFile(work / "transcript.txt");
-    const std::string transcript = e2e::normaliseTranscript(raw, work.string());
+    const std::string transcript = e2e::normaliseTranscript(raw, work.generic_string());
     int failures = 0;
     if (code != d.exitCode) {
         fail(caseName, "qvhost ended with " + std::to_string(code) + ", expected " + std::to_string(d.exitCode) +
@@ -212,7 +285,7 @@ int main(int argc, char** argv)
     if (update && std::string(update) == "1") {
         // The transcript as qvhost wrote it (numbers unrounded), so that it reads as a
         // person saw it; comparisons round both sides.
-        std::ofstream(expectedPath, std::ios::binary) << e2e::normaliseTranscript(raw, work.string(), -1);
+        std::ofstream(expectedPath, std::ios::binary) << e2e::normaliseTranscript(raw, work.generic_string(), -1);
         std::cout << "[" << caseName << "] wrote " << expectedPath << "\n";
     } else {
         const std::string expected = e2e::normaliseTranscript(readFile(expectedPath), "");

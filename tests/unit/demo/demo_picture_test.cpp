@@ -33,10 +33,19 @@ TEST(Demo, RunsAndDrawsTheReferencePicture)
     fs::remove_all(work);
     fs::create_directories(work / "demo-out");
 
+#if defined(_WIN32)
+    // cmd.exe: double quotes, and full paths with their drive (the work folder may be on
+    // another drive than the sources).
+    const auto quoted = [](const fs::path& p) { return "\"" + fs::absolute(p).make_preferred().string() + "\""; };
+    const std::string command = "cd /d " + quoted(work) + " && " + quoted(bin / "qvhost.exe") + " --strict --load " +
+                                quoted(bin / "qvTscale.crx") + " --script " + quoted(source / "examples/demo.scr") +
+                                " " + quoted(source / "examples/demo.json") + " > transcript.txt 2>&1";
+#else
     const std::string command = "cd '" + work.string() + "' && '" + (bin / "qvhost").string() +
                                 "' --strict --load '" + (bin / "qvTscale.crx").string() + "' --script '" +
                                 (source / "examples/demo.scr").string() + "' '" +
                                 (source / "examples/demo.json").string() + "' > transcript.txt 2>&1";
+#endif
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile(work / "transcript.txt");
 
     const std::string transcript = readFile(work / "transcript.txt");

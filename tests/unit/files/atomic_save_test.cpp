@@ -50,13 +50,17 @@ TEST_F(AtomicSave, SavedFileLoadsBackAndKeepsItsPermissions)
     qvsim::Database& db = loadFixture("db_every_kind.json");
     const fs::path file = folder / "drawing.json";
     std::ofstream(file) << "old";
+#if !defined(_WIN32)  // POSIX permissions: Windows has none of these to keep
     ::chmod(file.c_str(), 0640);
+#endif
     std::string error;
     ASSERT_TRUE(qvsim::saveDrawingFile(db, file.string(), error)) << error;
     EXPECT_EQ(filesIn(), 1u) << "nothing is left beside the file";
+#if !defined(_WIN32)
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     std::unique_ptr<qvsim::Database> back;
     ASSERT_TRUE(qvsim::loadDrawingFile(file.string(), back, error)) << error;
     EXPECT_EQ(back->folder, folder.string()) << "fonts are looked up beside the drawing";

@@ -63,7 +63,9 @@ TEST_F(FontSearchTest, BesideTheDrawingFirstWhateverTheCaseOrExtension)
 TEST_F(FontSearchTest, SystemFoldersWhenNotBesideTheDrawing)
 {
     const Font& serif = findFont({"dejavuserif.ttf", folder.string()});
-    EXPECT_EQ(serif.file(), "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    // Compared as paths: on Windows the folders below the system's are joined with '\\'.
+    EXPECT_TRUE(fs::path(serif.file()) == fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"))
+        << serif.file();
     EXPECT_EQ(&findFont({"DejaVuSerif", ""}), &serif);  // one font per file
     EXPECT_TRUE(notes.empty());
 }

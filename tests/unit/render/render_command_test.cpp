@@ -84,7 +84,7 @@ TEST_F(RenderCommand, OptionsChooseWhatIsDrawn)
 {
     std::wstring message;
     ASSERT_TRUE(run(L"{dir}/plain.svg nOBoxes", message)) << qvsim::toUtf8(message);
-    EXPECT_EQ(message, L"Picture written to " + qvsim::fromUtf8((dir / "plain.svg").string()) + L".");
+    EXPECT_EQ(message, L"Picture written to " + qvsim::fromUtf8(dir.string() + "/plain.svg") + L".");
     const std::string plain = written("plain.svg");
     EXPECT_NE(plain.find("id=\"drawing-text\""), std::string::npos);
     EXPECT_EQ(plain.find("-boxes\""), std::string::npos);

@@ -1,8 +1,13 @@
 // The module loaded the way the host loads it: the load/unload state table, the
 // resource library found beside the module (and only there), commands registered and
 // removed again.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#  define WIN32_LEAN_AND_MEAN
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -23,6 +28,25 @@ struct RawModule {
     QvRxEntryPointFn entry = nullptr;
     QvRxApiVersionFn version = nullptr;
 
+#if defined(_WIN32)
+    explicit RawModule(const std::string& path)
+    {
+        handle = LoadLibraryW(fs::path(path).wstring().c_str());
+        if (!handle)
+            return;
+        const auto symbol = [&](const char* name) {
+            return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+        };
+        entry = reinterpret_cast<QvRxEntryPointFn>(symbol("qvrxEntryPoint"));
+        version = reinterpret_cast<QvRxApiVersionFn>(symbol("qvrxGetApiVersion"));
+    }
+    ~RawModule()
+    {
+        if (handle)
+            FreeLibrary(static_cast<HMODULE>(handle));
+    }
+    static std::string lastError() { return "error " + std::to_string(GetLastError()); }
+#else
     explicit RawModule(const std::string& path)
     {
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -36,6 +60,8 @@ struct RawModule {
         if (handle)
             dlclose(handle);
     }
+    static std::string lastError() { return dlerror(); }
+#endif
 };
 
 int commandsIn(const wchar_t* group)
@@ -53,7 +79,7 @@ class ModuleLoading : public qvtest::HostFixture {};
 TEST_F(ModuleLoading, StateTableThroughTheEntryPoint)
 {
     RawModule m(kBin + "/qvTscale.crx");
-    ASSERT_NE(m.handle, nullptr) << dlerror();
+    ASSERT_NE(m.handle, nullptr) << RawModule::lastError();
     ASSERT_NE(m.entry, nullptr);
     ASSERT_NE(m.version, nullptr);
     EXPECT_EQ(m.version(0x12345678u), 0x150000u) << "first answer carries major version 21";

@@ -182,9 +182,12 @@ TEST(Format, SurrogatePairsAreNeverCutInHalf)
         EXPECT_EQ(n, static_cast<int>(c.want.size())) << c.label;
     }
 
+    wchar_t buffer[4];
     if constexpr (sizeof(wchar_t) == 4) {
-        wchar_t buffer[4];
         EXPECT_EQ(formatBounded(buffer, 4, L"ab%s", L"\U0001F600"), 3) << "one UTF-32 unit";
         EXPECT_EQ(std::wstring(buffer), L"ab\U0001F600");
+    } else {
+        EXPECT_EQ(formatBounded(buffer, 4, L"ab%s", L"\U0001F600"), 2) << "the platform's own cut rule";
+        EXPECT_EQ(std::wstring(buffer), L"ab");
     }
 }

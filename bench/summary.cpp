@@ -1,0 +1,221 @@
+// The summary table of a benchmark run, with the targets it is held to.
+#include "bench/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+
+namespace qvbench {
+
+namespace {
+
+double nanosecondsPer(benchmark::TimeUnit unit)
+{
+    switch (unit) {
+    case benchmark::kNanosecond: return 1.0;
+    case benchmark::kMicrosecond: return 1e3;
+    case benchmark::kMillisecond: return 1e6;
+    case benchmark::kSecond: return 1e9;
+    }
+    return 1.0;
+}
+
+std::string grouped(long long n)
+{
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string fixed(double v, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+class Table {
+public:
+    explicit Table(const std::vector<Measurement>& all) : m_all(all)
+    {
+        for (const Measurement& m : all)
+            m_sizes.insert(m.texts);
+    }
+
+    const std::set<long long>& sizes() const { return m_sizes; }
+
+    // Of repeated runs the fastest: on a shared machine other work only ever adds time.
+    const Measurement* find(const std::string& family, long long texts) const
+    {
+        const Measurement* best = nullptr;
+        for (const Measurement& m : m_all)
+            if (m.family == family && m.texts == texts && (!best || m.nsPerIteration < best->nsPerIteration))
+                best = &m;
+        return best;
+    }
+
+    std::optional<double> perObject(const std::string& family, long long texts) const
+    {
+        const Measurement* m = find(family, texts);
+        if (!m || texts <= 0)
+            return std::nullopt;
+        return m->nsPerIteration / static_cast<double>(texts);
+    }
+
+    // The median over repetitions of the ratio taken within each: the floor was timed
+    // beside the command, so the machine's load weighs on both alike.
+    std::optional<double> ratio(const std::string& family, long long texts) const
+    {
+        std::vector<double> ratios;
+        for (const Measurement& m : m_all)
+            if (m.family == family && m.texts == texts)
+                if (auto it = m.counters.find(kCounterFloorRatio); it != m.counters.end())
+                    ratios.push_back(it->second);
+        if (ratios.empty())
+            return std::nullopt;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0;
+    }
+
+    std::optional<double> megabytesPerSecond(const std::string& family, long long texts) const
+    {
+        const Measurement* m = find(family, texts);
+        if (!m || m->nsPerIteration <= 0.0)
+            return std::nullopt;
+        auto bytes = m->counters.find(kCounterBytes);
+        if (bytes == m->counters.end())
+            return std::nullopt;
+        return bytes->second / 1e6 / (m->nsPerIteration * 1e-9);
+    }
+
+    std::optional<double> counter(const std::string& family, long long texts, const char* name) const
+    {
+        const Measurement* m = find(family, texts);
+        if (!m)
+            return std::nullopt;
+        auto it = m->counters.find(name);
+        return it == m->counters.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+
+private:
+    const std::vector<Measurement>& m_all;
+    std::set<long long> m_sizes;
+};
+
+std::string cell(std::optional<double> v, int decimals, const char* suffix = "")
+{
+    return v ? fixed(*v, decimals) + suffix : "-";
+}
+
+struct Target {
+    std::string what;
+    std::optional<double> figure;
+    std::string shown;
+    bool atMost;
+    double limit;
+};
+
+void printTarget(const Target& t)
+{
+    const char* verdict = !t.figure ? "not measured" : (t.atMost ? *t.figure <= t.limit : *t.figure >= t.limit) ? "met" : "MISSED";
+    std::printf("| %s | %s | %s |\n", t.what.c_str(), t.figure ? t.shown.c_str() : "-", verdict);
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+        if (r.error_occurred || r.run_type != Run::RT_Iteration)
+            continue;
+        Measurement m;
+        m.family = r.run_name.function_name;
+        m.nsPerIteration = r.GetAdjustedRealTime() * nanosecondsPer(r.time_unit);
+        for (const auto& [name, counter] : r.counters)
+            m.counters[name] = counter.value;
+        if (auto it = m.counters.find(kCounterTexts); it != m.counters.end())
+            m.texts = static_cast<long long>(it->second);
+        m_measurements.push_back(std::move(m));
+    }
+}
+
+void printSummary(const std::vector<Measurement>& measurements)
+{
+    const Table t(measurements);
+    const char* const commands[] = {kScaleExisting, kScaleTopLeft, kScaleFactor, kJustifyMiddle};
+
+    std::printf("\n## Commands: ns per text object (ratio to the floor, timed side by side)\n\n");
+    std::printf("| text objects | floor | SCALETEXT Existing | SCALETEXT TL | SCALETEXT factor | JUSTIFYTEXT MC |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|\n");
+    for (long long n : t.sizes()) {
+        if (!t.find(kFloor, n))
+            continue;
+        std::printf("| %s | %s", grouped(n).c_str(), cell(t.perObject(kFloor, n), 0).c_str());
+        for (const char* c : commands)
+            std::printf(" | %s (%s)", cell(t.perObject(c, n), 0).c_str(), cell(t.ratio(c, n), 1, "x").c_str());
+        std::printf(" |\n");
+    }
+
+    std::printf("\n## Drawing files and memory\n\n");
+    std::printf("| text objects | file MB | load MB/s | save MB/s | held B/text after load | held B/text after SCALETEXT |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|\n");
+    for (long long n : t.sizes()) {
+        if (!t.find(kLoad, n) && !t.find(kMemory, n))
+            continue;
+        const auto bytes = t.counter(kLoad, n, kCounterBytes);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", grouped(n).c_str(),
+                    cell(bytes ? std::optional<double>(*bytes / 1e6) : std::nullopt, 1).c_str(),
+                    cell(t.megabytesPerSecond(kLoad, n), 0).c_str(), cell(t.megabytesPerSecond(kSave, n), 0).c_str(),
+                    cell(t.counter(kMemory, n, kCounterHeldAfterLoad), 0).c_str(),
+                    cell(t.counter(kMemory, n, kCounterHeldAfterCommand), 0).c_str());
+    }
+
+    // Each target over every size measured: the worst figure decides.
+    auto worst = [&](auto figure, bool largest) {
+        std::optional<double> w;
+        for (long long n : t.sizes())
+            if (const std::optional<double> v = figure(n))
+                w = !w ? *v : largest ? std::max(*w, *v) : std::min(*w, *v);
+        return w;
+    };
+    auto ratioTarget = [&](const char* family, const char* label, double limit) {
+        const auto w = worst([&](long long n) { return t.ratio(family, n); }, true);
+        return Target{label, w, cell(w, 1, "x"), true, limit};
+    };
+    std::printf("\n## Targets (the worst figure over the sizes measured)\n\n");
+    std::printf("| target | figure | |\n|---|---:|---|\n");
+    printTarget(ratioTarget(kScaleExisting, "SCALETEXT Existing <= 5x the floor per object", 5.0));
+    printTarget(ratioTarget(kJustifyMiddle, "JUSTIFYTEXT MC <= 15x the floor per object", 15.0));
+    printTarget(ratioTarget(kScaleTopLeft, "SCALETEXT TL <= 30x the floor per object", 30.0));
+
+    // Growth from 10,000 to 1,000,000 text objects, for the floor and every command.
+    std::optional<double> growth;
+    std::string growthOf;
+    for (const char* family : {kFloor, kScaleExisting, kScaleTopLeft, kScaleFactor, kJustifyMiddle}) {
+        const auto small = t.perObject(family, 10'000), large = t.perObject(family, 1'000'000);
+        if (small && large && *small > 0.0 && (!growth || *large / *small > *growth)) {
+            growth = *large / *small;
+            growthOf = family;
+        }
+    }
+    printTarget({"per-object cost at 1,000,000 <= 1.3x that at 10,000", growth,
+                 cell(growth, 2, "x") + " (" + growthOf + ")", true, 1.3});
+    const auto load = worst([&](long long n) { return t.megabytesPerSecond(kLoad, n); }, false);
+    printTarget({"drawing load >= 100 MB/s", load, cell(load, 0, " MB/s"), false, 100.0});
+    const auto save = worst([&](long long n) { return t.megabytesPerSecond(kSave, n); }, false);
+    printTarget({"drawing save >= 100 MB/s", save, cell(save, 0, " MB/s"), false, 100.0});
+    const auto held =
+        worst([&](long long n) { return t.counter(kMemory, n, kCounterHeldAfterCommand); }, true);
+    printTarget({"host memory <= 1 KiB per text object (after load and a command)", held, cell(held, 0, " B"), true,
+                 1024.0});
+    std::fflush(stdout);
+}
+
+}  // namespace qvbench

@@ -1,0 +1,56 @@
+// The benchmarks' summary: every run is kept as it is reported, and at the end one
+// table gives ns per object, each command's ratio to the floor, the file rates and
+// the memory per text object, with each target met or missed. Of repetitions of a
+// run the fastest counts.
+//
+// Errors: none; a figure that was not measured shows as "-".
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+// Names of the benchmark families; the summary reads them back.
+inline constexpr const char* kFloor = "floor";
+inline constexpr const char* kScaleExisting = "SCALETEXT_Existing";
+inline constexpr const char* kScaleTopLeft = "SCALETEXT_TL";
+inline constexpr const char* kScaleFactor = "SCALETEXT_factor";
+inline constexpr const char* kJustifyMiddle = "JUSTIFYTEXT_MC";
+inline constexpr const char* kLoad = "load";
+inline constexpr const char* kSave = "save";
+inline constexpr const char* kMemory = "memory";
+
+// Counter names every benchmark sets: the drawing's text objects, and the file size.
+inline constexpr const char* kCounterTexts = "texts";
+inline constexpr const char* kCounterBytes = "file_bytes";
+// A command's time over the floor's, both timed in the same iterations.
+inline constexpr const char* kCounterFloorRatio = "x_floor";
+// The memory benchmark's counters, bytes per text object.
+inline constexpr const char* kCounterHeldAfterLoad = "held_B_per_text";
+inline constexpr const char* kCounterHeldAfterCommand = "held_after_cmd_B_per_text";
+
+struct Measurement {
+    std::string family;
+    long long texts = 0;
+    double nsPerIteration = 0.0;
+    std::map<std::string, double> counters;
+};
+
+// Shows every run as the console reporter does and keeps it for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    const std::vector<Measurement>& measurements() const { return m_measurements; }
+
+private:
+    std::vector<Measurement> m_measurements;
+};
+
+// Prints the summary table (Markdown) to standard output.
+void printSummary(const std::vector<Measurement>& measurements);
+
+}  // namespace qvbench

@@ -1,0 +1,16 @@
+// The host program's --fault option: KIND:N makes the Nth call of KIND fail.
+// Errors: parseFaultOption answers false with a one-line reason and arms nothing.
+#pragma once
+
+#include <string>
+
+namespace qvsim {
+
+// "OpenForWrite:3" arms the third open for write from now. KIND is a name of
+// faultName (any letter case), N a whole number from 1.
+bool parseFaultOption(const std::string& text, std::string& error);
+
+// Every kind's name, comma-separated, for usage texts and error messages.
+std::string faultKindList();
+
+}  // namespace qvsim

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds the Windows binaries with mingw-w64 into build-win64/ and runs the unit and
+# end-to-end suites on them under wine.
+#
+# Installs what it needs when run as root (the cross compiler, windres, wine; FreeType's
+# source for a Windows build of the same FreeType the Linux build uses). When they
+# cannot be had it prints one line starting "windows-test: SKIPPED" and exits 0; any
+# other failure exits non-zero. Usage: tools/windows-test.sh [extra ctest options]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build-win64
+deps=$build/deps
+prefix=$deps/prefix
+wineprefix=$build/wineprefix
+wine_dir=/usr/lib/wine
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 8)) && jobs=8
+
+skip() {
+  echo "windows-test: SKIPPED: $*"
+  exit 0
+}
+
+# Runs a step with its output kept in a log, shown only when the step fails.
+logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "windows-test: failed: $* (log: $log)" >&2; return 1; }
+}
+
+# --- packages ---------------------------------------------------------------------
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 cmake make patch xz-utils
+          libgtest-dev libgmock-dev rapidjson-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    skip "not root, cannot install ${missing[*]} (apt-get install -y ${missing[*]})"
+  fi
+  echo "windows-test: installing ${missing[*]}"
+  apt-get update -qq -o DPkg::Lock::Timeout=300 ||
+    skip "apt-get update failed, cannot install ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "${missing[@]}" \
+    >/dev/null || skip "apt-get cannot install ${missing[*]}"
+fi
+[[ -x $wine_dir/wine64 && -x $wine_dir/wineserver64 ]] || skip "wine64 installed but $wine_dir/wine64 is missing"
+
+toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQVHX_WIN64_DEPS="$prefix"
+           -DQVHX_WINEPREFIX="$wineprefix")
+
+# --- libraries built for Windows, once per build folder ----------------------------
+mkdir -p "$deps" "$prefix/include"
+
+# FreeType: the version of the build machine's own libfreetype, from Debian's source
+# package with Debian's patches to the library, so both builds measure text alike.
+if [[ ! -f $prefix/lib/libfreetype.a ]]; then
+  version=$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null || true)
+  [[ -n $version ]] || skip "libfreetype6 is not installed (tools/setup.sh installs it)"
+  src=$deps/freetype-src
+  rm -rf "$src" && mkdir -p "$src/apt/lists/partial" "$src/apt/parts"
+  # Source lists of their own, made from the machine's package sources, so that the
+  # machine's apt configuration stays as it is.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f ]] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$src/apt/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $f ]] && sed -n -E 's/^deb([[:space:]])/deb-src\1/p' "$f" >>"$src/apt/parts/machine.list"
+  done
+  : >"$src/apt/none.list"
+  apt_src=(-o Dir::Etc::SourceList="$src/apt/none.list" -o Dir::Etc::SourceParts="$src/apt/parts"
+           -o Dir::State::Lists="$src/apt/lists" -o DPkg::Lock::Timeout=300)
+  # A source without source packages fails the update but not the download below.
+  apt-get "${apt_src[@]}" update -qq >/dev/null 2>&1 || true
+  if ! (cd "$src" && apt-get "${apt_src[@]}" source --download-only -qq "freetype=$version" >/dev/null 2>&1); then
+    echo "windows-test: FreeType $version has no source package any more; taking the newest"
+    (cd "$src" && apt-get "${apt_src[@]}" source --download-only -qq freetype >/dev/null 2>&1) ||
+      skip "cannot download FreeType's source package"
+  fi
+  mkdir -p "$src/tree"
+  tar -xf "$src"/freetype_*.orig.tar.xz -C "$src/tree" --strip-components=1
+  tar -xf "$src"/freetype_*.debian.tar.xz -C "$src"
+  # Debian's patches to the library itself (the others are for the demos and docs).
+  while read -r patch; do
+    [[ -z $patch || $patch == \#* ]] && continue
+    grep -q -E '^\+\+\+ b/(ft2demos|ft2docs)/' "$src/debian/patches/$patch" && continue
+    patch -d "$src/tree" -p1 -s <"$src/debian/patches/$patch"
+  done <"$src/debian/patches/series"
+  echo "windows-test: building FreeType $version for Windows"
+  log=$deps/freetype.log
+  logged "$log" cmake -S "$src/tree" -B "$deps/freetype-build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  logged "$log.build" cmake --build "$deps/freetype-build" -j"$jobs"
+  logged "$log.install" cmake --install "$deps/freetype-build"
+fi
+
+# GoogleTest from the source Debian ships with libgtest-dev.
+if [[ ! -f $prefix/lib/libgtest.a ]]; then
+  echo "windows-test: building GoogleTest for Windows"
+  log=$deps/gtest.log
+  logged "$log" cmake -S /usr/src/googletest -B "$deps/gtest-build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON
+  logged "$log.build" cmake --build "$deps/gtest-build" -j"$jobs"
+  logged "$log.install" cmake --install "$deps/gtest-build"
+fi
+
+# RapidJSON is headers only: its headers and package file, pointed at the copy.
+if [[ ! -f $prefix/lib/cmake/RapidJSON/RapidJSONConfig.cmake ]]; then
+  rm -rf "$prefix/include/rapidjson" && cp -r /usr/include/rapidjson "$prefix/include/"
+  mkdir -p "$prefix/lib/cmake/RapidJSON"
+  cat >"$prefix/lib/cmake/RapidJSON/RapidJSONConfig.cmake" <<'EOF'
+# RapidJSON's headers, copied for the Windows build.
+get_filename_component(_rapidjson_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+set(RapidJSON_INCLUDE_DIRS "${_rapidjson_prefix}/include")
+set(RAPIDJSON_INCLUDE_DIRS "${_rapidjson_prefix}/include")
+set(RapidJSON_FOUND TRUE)
+EOF
+fi
+
+# --- the build and the tests -----------------------------------------------------
+# Release: as fast as RelWithDebInfo without its debug information, which is large
+# with the runtime linked in. rsvg-convert is a program of the build machine, which
+# the Windows tests cannot run.
+logged "$build/configure.log" cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DQVHX_RSVG_CONVERT=OFF
+
+# One wine server for the whole run, for this build's prefix only: started before the
+# build (test discovery runs the test programs) and stopped however the script ends.
+export WINEPREFIX=$wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { "$wine_dir/wineserver64" -k 2>/dev/null || true; }
+trap stop_wine EXIT
+mkdir -p "$wineprefix"
+"$wine_dir/wineserver64" -p
+"$wine_dir/wine64" wineboot -i >/dev/null 2>&1 || true
+
+echo "windows-test: building the Windows binaries and tests into build-win64/"
+logged "$build/build.log" cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

@@ -1,6 +1,7 @@
 // Replays inputs through a fuzz target without libFuzzer: every file named, and every
 // file in every folder named, once. A normal build uses it to keep the fuzzers'
 // findings as regression cases; a failure ends the program as the target does.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const fs::path p = argv[i];
+        if (!fs::exists(p))
+            continue;  // a folder with no findings yet
         if (fs::is_directory(p)) {
             for (const auto& e : fs::directory_iterator(p))
                 if (e.is_regular_file())

@@ -107,9 +107,7 @@ struct Selection {
     Tally offer(const std::vector<QvDbObjectId>& ids)
     {
         Tally t;
-        if (!removing)
-            members.reserve(members.size() + ids.size());
-        progressBegin(L"Selecting objects", ids.size());
+        begin(ids.size());
         std::size_t done = 0;
         for (QvDbObjectId id : ids) {
             progressAt(++done);
@@ -117,26 +115,54 @@ struct Selection {
                 continue;
             ++t.found;
             // Each object is looked up once; the tests below read its record.
-            const QvDbImpObject* r = resolveObjectId(id);
-            if (!r || !r->id.db)
-                continue;
-            EntityName name;
-            entityNameOf(id, name);
-            const EntityKey key{name[0], name[1]};
-            if (removing) {
-                t.removed += members.remove(key) ? 1 : 0;
-            } else if (options.rejectLocked && onLockedLayer(*r)) {
-                ++t.locked;
-            } else if (!filter.admits(*r)) {
-                ++t.filtered;
-            } else if (members.add(key)) {
-                ++t.added;
-            } else {
-                ++t.duplicate;
+            if (const QvDbImpObject* r = resolveObjectId(id); r && r->id.db)
+                take(*r, id, t);
+        }
+        progressEnd();
+        return t;
+    }
+
+    // Every entity of model space that is not erased, in drawing order: what
+    // modelSpaceEntities lists, offered in the same walk that lists it.
+    Tally offerModelSpace(const Database& db)
+    {
+        Tally t;
+        begin(db.modelSpace().size());
+        std::size_t done = 0;
+        for (std::uint32_t index : db.modelSpace()) {
+            progressAt(++done);
+            if (const QvDbImpObject* r = db.object(index); r && !r->erased) {
+                ++t.found;
+                take(*r, objectIdOf(*r), t);
             }
         }
         progressEnd();
         return t;
+    }
+
+    void begin(std::size_t count)
+    {
+        if (!removing)
+            members.reserve(members.size() + count);
+        progressBegin(L"Selecting objects", count);
+    }
+
+    void take(const QvDbImpObject& r, QvDbObjectId id, Tally& t)
+    {
+        EntityName name;
+        entityNameOf(id, name);
+        const EntityKey key{name[0], name[1]};
+        if (removing) {
+            t.removed += members.remove(key) ? 1 : 0;
+        } else if (options.rejectLocked && onLockedLayer(r)) {
+            ++t.locked;
+        } else if (!filter.admits(r)) {
+            ++t.filtered;
+        } else if (members.add(key)) {
+            ++t.added;
+        } else {
+            ++t.duplicate;
+        }
     }
 
     static bool onLockedLayer(const QvDbImpObject& r)
@@ -242,6 +268,7 @@ bool promptLoop(const Database& db, Selection& sel)
         if (in.text.empty())
             return true;
         std::vector<QvDbObjectId> ids;
+        bool wholeModelSpace = false;
         QvGePoint3d point;
         const std::vector<std::wstring> w = words(in.text);
         const std::wstring word = upper(w.front());
@@ -250,7 +277,7 @@ bool promptLoop(const Database& db, Selection& sel)
             if (ids.front().isNull())
                 ids.clear();
         } else if (word == L"ALL" && w.size() == 1) {
-            ids = modelSpaceEntities(db);
+            wholeModelSpace = true;
         } else if ((word == L"L" || word == L"LAST") && w.size() == 1) {
             ids.push_back(lastEntity(db));
             if (ids.front().isNull())
@@ -295,7 +322,7 @@ bool promptLoop(const Database& db, Selection& sel)
             continue;
         }
         const std::size_t before = sel.members.size();
-        const Tally t = sel.offer(ids);
+        const Tally t = wholeModelSpace ? sel.offerModelSpace(db) : sel.offer(ids);
         sel.report(t, before);
         if (sel.options.single && t.added > 0)
             return true;
@@ -328,7 +355,7 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
         if (!promptLoop(*db, sel))
             return ResultCancel;
         break;
-    case Mode::All: sel.offer(modelSpaceEntities(*db)); break;
+    case Mode::All: sel.offerModelSpace(*db); break;
     case Mode::Last: sel.offer({lastEntity(*db)}); break;
     case Mode::Previous: sel.offer(livePrevious()); break;
     case Mode::Window:

@@ -26,6 +26,9 @@ struct Store {
     // The set a caller is walking with qvedSSName, and the last index it asked for.
     std::int64_t walked = 0;
     std::int32_t lastIndex = -1;
+    // The set findSelectionSet found last (null when it was freed).
+    std::int64_t lastFoundId = 0;
+    EntitySet* lastFound = nullptr;
 };
 
 Store& store()
@@ -57,6 +60,55 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
 
 }  // namespace
 
+// ---- the direct index ------------------------------------------------------------
+
+namespace {
+// The direct table stays within this many entries per member (and this many at least),
+// so that a few far-apart names do not make a huge table.
+constexpr std::uint64_t kDirectPerMember = 16;
+constexpr std::uint64_t kDirectAtLeast = 1u << 16;
+}  // namespace
+
+bool EntitySet::inRange(const EntityKey& key) const
+{
+    const auto a = static_cast<std::uint64_t>(key.a);
+    return (key.a ^ key.b) == m_check && a >= m_base && a - m_base < m_direct.size();
+}
+
+bool EntitySet::widenTo(const EntityKey& key)
+{
+    const auto a = static_cast<std::uint64_t>(key.a);
+    const std::size_t live = size() + 1;
+    const std::uint64_t limit = std::max<std::uint64_t>(kDirectAtLeast, kDirectPerMember * live);
+    if (m_direct.empty()) {
+        m_base = a;
+        m_check = key.a ^ key.b;
+        m_direct.assign(std::min<std::uint64_t>(64, limit), 0);
+        return true;
+    }
+    if ((key.a ^ key.b) != m_check)
+        return false;
+    const std::uint64_t low = std::min(a, m_base);
+    const std::uint64_t high = std::max(a + 1, m_base + m_direct.size());
+    if (high - low > limit)
+        return false;
+    if (low < m_base) {
+        // Room below, with as much again to spare, so that names met in falling order
+        // do not move the table each time.
+        const std::uint64_t spare = std::min<std::uint64_t>(m_base - low + m_direct.size(), low - 0);
+        const std::uint64_t newBase = low - std::min(spare, limit - (high - low));
+        m_direct.insert(m_direct.begin(), static_cast<std::size_t>(m_base - newBase), 0u);
+        m_base = newBase;
+    }
+    if (a - m_base >= m_direct.size()) {
+        const std::uint64_t wanted = std::max<std::uint64_t>(a - m_base + 1, 2 * m_direct.size());
+        m_direct.resize(static_cast<std::size_t>(std::min(wanted, limit)), 0u);
+    }
+    return true;
+}
+
+// ---- the hashed index ------------------------------------------------------------
+
 std::size_t EntitySet::slotOf(const EntityKey& key) const
 {
     if (m_slots.empty())
@@ -71,14 +123,12 @@ std::size_t EntitySet::slotOf(const EntityKey& key) const
     }
 }
 
-std::uint32_t EntitySet::find(const EntityKey& key) const
-{
-    const std::size_t slot = slotOf(key);
-    return slot < m_slots.size() ? m_slots[slot] - 1 : kNone;
-}
-
 void EntitySet::place(std::uint32_t position) const
 {
+    if (m_isDirect) {
+        m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(m_members[position].a) - m_base)] = position + 1;
+        return;
+    }
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hashOf(m_members[position]) & mask;
     while (m_slots[i] != 0 && m_slots[i] != kGone)
@@ -88,9 +138,37 @@ void EntitySet::place(std::uint32_t position) const
 
 void EntitySet::rebuildIndex(std::size_t slotCount) const
 {
-    m_slots.assign(slotCount, 0);
+    if (m_isDirect)
+        std::fill(m_direct.begin(), m_direct.end(), 0u);
+    else
+        m_slots.assign(slotCount, 0);
     for (std::size_t p = 0; p < m_members.size(); ++p)
-        place(static_cast<std::uint32_t>(p));
+        if (!(m_members[p] == EntityKey{}))
+            place(static_cast<std::uint32_t>(p));
+}
+
+void EntitySet::toHashed()
+{
+    m_isDirect = false;
+    std::vector<std::uint32_t>().swap(m_direct);
+    std::size_t slots = 16;
+    while (slots < 2 * (m_members.size() + 1))
+        slots *= 2;
+    rebuildIndex(slots);
+}
+
+// ---- both ------------------------------------------------------------------------
+
+std::uint32_t EntitySet::find(const EntityKey& key) const
+{
+    if (m_isDirect) {
+        if (!inRange(key))
+            return kNone;
+        const std::uint32_t p = m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(key.a) - m_base)];
+        return p == 0 ? kNone : p - 1;
+    }
+    const std::size_t slot = slotOf(key);
+    return slot < m_slots.size() ? m_slots[slot] - 1 : kNone;
 }
 
 void EntitySet::closeUp() const
@@ -103,6 +181,8 @@ void EntitySet::closeUp() const
 void EntitySet::reserve(std::size_t n)
 {
     m_members.reserve(n);
+    if (m_isDirect)
+        return;  // the direct table grows with the range its names take
     std::size_t slots = 16;
     while (slots < 2 * n)
         slots *= 2;
@@ -117,8 +197,13 @@ bool EntitySet::add(const EntityKey& key)
 {
     if (find(key) != kNone)
         return false;
-    // Kept at most half full, removed members counted, so that probes stay short.
-    if (2 * (m_members.size() + 1) > m_slots.size()) {
+    if (key == EntityKey{})
+        return false;  // {0, 0} names nothing (and marks removed members)
+    if (m_isDirect && !inRange(key) && !widenTo(key))
+        toHashed();
+    // The hashed index is kept at most half full, removed members counted, so that
+    // probes stay short.
+    if (!m_isDirect && 2 * (m_members.size() + 1) > m_slots.size()) {
         if (m_removed)
             closeUp();
         if (2 * (m_members.size() + 1) > m_slots.size())
@@ -131,11 +216,15 @@ bool EntitySet::add(const EntityKey& key)
 
 bool EntitySet::remove(const EntityKey& key)
 {
-    const std::size_t slot = slotOf(key);
-    if (slot >= m_slots.size())
+    const std::uint32_t position = find(key);
+    if (position == kNone)
         return false;
-    m_members[m_slots[slot] - 1] = EntityKey{};
-    m_slots[slot] = kGone;
+    if (m_isDirect) {
+        m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(key.a) - m_base)] = 0;
+    } else {
+        m_slots[slotOf(key)] = kGone;
+    }
+    m_members[position] = EntityKey{};
     ++m_removed;
     return true;
 }
@@ -144,6 +233,8 @@ void EntitySet::clear()
 {
     m_members.clear();
     m_slots.clear();
+    m_direct.clear();
+    m_isDirect = true;
     m_removed = 0;
 }
 
@@ -164,8 +255,16 @@ EntitySet* findSelectionSet(const SelectionSet name)
 {
     if (!name || (name[0] ^ kSetMark) != name[1])
         return nullptr;
-    auto it = store().sets.find(name[0]);
-    return it == store().sets.end() ? nullptr : it->second.get();
+    // A command asks for the same set once per object: the last one found is kept.
+    Store& s = store();
+    if (s.lastFound && s.lastFoundId == name[0])
+        return s.lastFound;
+    auto it = s.sets.find(name[0]);
+    if (it == s.sets.end())
+        return nullptr;
+    s.lastFoundId = name[0];
+    s.lastFound = it->second.get();
+    return s.lastFound;
 }
 
 bool freeSelectionSet(const SelectionSet name)
@@ -178,6 +277,8 @@ bool freeSelectionSet(const SelectionSet name)
         s.walked = 0;
         s.lastIndex = -1;
     }
+    if (s.lastFoundId == name[0])
+        s.lastFound = nullptr;
     s.sets.erase(name[0]);
     --accounting().selectionSets;
     return true;

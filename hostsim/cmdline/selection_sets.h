@@ -1,7 +1,8 @@
 // Selection sets: the host's store of named sets of entities.
 //
 // [X] sets are sets: a member added twice is kept once; add, find and index are O(1)
-//     (the members in order of addition, and an open-addressing index over them)
+//     (the members in order of addition, and an index over them: a table by name for
+//     the names of one drawing, open addressing otherwise)
 // [X] removing members is O(1) each; the order closes up once, when it is next read
 // [X] names never reused, so a freed set's name is told apart; live sets are counted
 //     in accounting().selectionSets
@@ -47,14 +48,27 @@ private:
     // A slot holds a member's position + 1; 0 is empty, kGone a removed member.
     static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
     std::uint32_t find(const EntityKey& key) const;  // position in m_members, or kNone
+    // ---- the direct index ----
+    bool inRange(const EntityKey& key) const;
+    bool widenTo(const EntityKey& key);  // false when the range would grow too sparse
+    // ---- the hashed index ----
     std::size_t slotOf(const EntityKey& key) const;  // the slot holding it, or the size
     void place(std::uint32_t position) const;
     void rebuildIndex(std::size_t slotCount) const;
+    void toHashed();
     void closeUp() const;
 
     mutable std::vector<EntityKey> m_members;  // removed ones hold {0, 0} until closed up
-    mutable std::vector<std::uint32_t> m_slots;
     mutable std::size_t m_removed = 0;
+    // The names of one drawing are numbers close together with the same check word:
+    // while every member is such a name, each has its place in a table over the range
+    // of first words, found without hashing and walked in the order the drawing keeps
+    // (m_direct). Otherwise the members are hashed into m_slots.
+    bool m_isDirect = true;
+    std::uint64_t m_base = 0;   // the first word of m_direct[0]
+    std::int64_t m_check = 0;   // a ^ b of every member while direct
+    mutable std::vector<std::uint32_t> m_direct;
+    mutable std::vector<std::uint32_t> m_slots;
 };
 
 // Makes a new live set and writes its name.

@@ -101,8 +101,8 @@ Database::~Database()
 {
     // Objects still open when their drawing closes are gone with it: they are no longer held.
     for (const auto& r : m_objects)
-        if (r && r->id.open && r->id.open->isOpen())
-            accounting().openObjects -= r->id.open->readers + (r->id.open->writer ? 1 : 0);
+        if (r && r->id.open.isOpen())
+            accounting().openObjects -= r->id.open.readers + (r->id.open.writer ? 1 : 0);
     databasesBySerial()[m_serial] = nullptr;
     m_undo.active.reset();
     m_undo.done.clear();

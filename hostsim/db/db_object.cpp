@@ -70,8 +70,6 @@ QvRxClass* classForKind(EntityKind kind)
 
 QvDbObject* wrapperFor(QvDbImpObject& rec)
 {
-    if (!rec.id.open)
-        rec.id.open = std::make_unique<OpenState>();
     if (!rec.id.wrapper)
         rec.id.wrapper = makeWrapper(&rec);
     return rec.id.wrapper;
@@ -99,8 +97,8 @@ QvDbObject::QvDbObject(QvDbImpObject* imp) : m_imp(imp)
     if (imp && !imp->id.db) {
         // An object in no database: always open for write, owned by its wrapper.
         imp->id.wrapper = this;
-        imp->id.open = std::make_unique<qvsim::OpenState>();
-        imp->id.open->writer = true;
+        imp->id.open = qvsim::OpenState{};
+        imp->id.open.writer = true;
         ++qvsim::accounting().explodedObjects;
     }
 }
@@ -120,7 +118,7 @@ QvDbObject::~QvDbObject()
     // corrupted. Here the open ends and the record stays; the transcript says so.
     qvsim::consoleWrite(L"\nWarning: the object with handle " + qvsim::handleText(imp->handle) +
                         L" belongs to the drawing and was deleted; close it instead.");
-    while (imp->id.open && imp->id.open->isOpen())
+    while (imp->id.open.isOpen())
         qvsim::endOpen(*imp);
 }
 
@@ -142,8 +140,7 @@ Qvhx::ErrorStatus QvDbObject::close()
         return Qvhx::eNullObjectPointer;
     if (!m_imp->id.db)
         return Qvhx::eNotInDatabase;
-    const qvsim::OpenState* st = m_imp->id.open.get();
-    if (!st || !st->isOpen())
+    if (!m_imp->id.open.isOpen())
         return Qvhx::eWasNotOpenForRead;
     qvsim::endOpen(*m_imp);
     return Qvhx::eOk;
@@ -151,14 +148,12 @@ Qvhx::ErrorStatus QvDbObject::close()
 
 bool QvDbObject::isReadEnabled() const
 {
-    const qvsim::OpenState* st = m_imp ? m_imp->id.open.get() : nullptr;
-    return st && st->isOpen();
+    return m_imp && m_imp->id.open.isOpen();
 }
 
 bool QvDbObject::isWriteEnabled() const
 {
-    const qvsim::OpenState* st = m_imp ? m_imp->id.open.get() : nullptr;
-    return st && st->writer;
+    return m_imp && m_imp->id.open.writer;
 }
 
 bool QvDbObject::isErased() const { return m_imp && m_imp->erased; }
@@ -167,9 +162,12 @@ bool QvDbObject::isNewObject() const { return m_imp && !m_imp->id.db; }
 
 const wchar_t* QvDbObject::handle() const
 {
-    if (!m_imp || !m_imp->id.db || !m_imp->id.open)
+    if (!m_imp || !m_imp->id.db)
         return L"";
-    wchar_t* out = m_imp->id.open->handleText;
+    // Valid as long as the object: kept with its record once asked for.
+    if (!m_imp->id.handleText)
+        m_imp->id.handleText = std::make_unique<wchar_t[]>(17);
+    wchar_t* out = m_imp->id.handleText.get();
     const std::wstring text = qvsim::handleText(m_imp->handle);
     text.copy(out, 16);
     out[std::min<std::size_t>(text.size(), 16)] = L'\0';

@@ -32,7 +32,7 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
         return Qvhx::eNotThatKindOfClass;
 
     QvDbObject* wrapper = wrapperFor(*rec);
-    OpenState& st = *rec->id.open;
+    OpenState& st = rec->id.open;
     Database& db = *rec->id.db;
     if (mode == QvDb::kForWrite) {
         if (st.writer)
@@ -63,7 +63,7 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
 
 void endOpen(QvDbImpObject& rec)
 {
-    OpenState* st = rec.id.open.get();
+    OpenState* st = &rec.id.open;
     if (!st || !st->isOpen() || !rec.id.db)
         return;
     if (st->writer) {
@@ -83,7 +83,7 @@ Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 {
     if (!object || !object->impl())
         return Qvhx::eNullObjectPointer;
-    OpenState* st = object->impl()->id.open.get();
+    OpenState* st = &object->impl()->id.open;
     if (!st || !st->writer)
         return Qvhx::eNotOpenForWrite;
     st->changed = true;

@@ -1,4 +1,5 @@
 // How an object is open right now: readers, a writer, and what changed during the open.
+// Kept inside each record (six bytes), so that a first open allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,6 @@ struct OpenState {
     bool writer = false;
     bool changed = false;   // a setter or a transform ran while open for write
     bool relayout = false;  // a change that moves a single-line text's dependent points
-    wchar_t handleText[17] = {};
 
     bool isOpen() const { return writer || readers > 0; }
 };

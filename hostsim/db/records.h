@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,8 @@ public:
         qvsim::Database* db = nullptr;  // null: the object is in no database
         std::uint32_t index = 0;
         QvDbObject* wrapper = nullptr;  // made at first open, lives as long as the record
-        std::unique_ptr<qvsim::OpenState> open;
+        qvsim::OpenState open;
+        std::unique_ptr<wchar_t[]> handleText;  // made when a module first asks for it
         std::uint64_t journaledIn = 0;  // the command whose undo journal holds our state
     };
     Identity id;
@@ -105,6 +107,38 @@ public:
     }
 };
 
+// A string most records leave empty (the tag and prompt of a text that is no
+// attribute): kept out of line, so that while empty it costs one pointer, in the
+// record and in every copy undo keeps. Reads as a std::wstring.
+class RareText {
+public:
+    RareText() = default;
+    RareText(const RareText& o) : m_text(o.m_text ? std::make_unique<std::wstring>(*o.m_text) : nullptr) {}
+    RareText& operator=(const RareText& o)
+    {
+        if (this != &o)
+            m_text = o.m_text ? std::make_unique<std::wstring>(*o.m_text) : nullptr;
+        return *this;
+    }
+    RareText& operator=(std::wstring text)
+    {
+        m_text = text.empty() ? nullptr : std::make_unique<std::wstring>(std::move(text));
+        return *this;
+    }
+    operator const std::wstring&() const { return m_text ? *m_text : none(); }
+    operator std::wstring_view() const { return m_text ? std::wstring_view(*m_text) : std::wstring_view(); }
+    const wchar_t* c_str() const { return m_text ? m_text->c_str() : L""; }
+    bool empty() const { return !m_text; }
+
+private:
+    static const std::wstring& none()
+    {
+        static const std::wstring empty;
+        return empty;
+    }
+    std::unique_ptr<std::wstring> m_text;
+};
+
 // TEXT, ATTDEF and ATTRIB. Points are world coordinates; the rotation is measured in
 // the text's own system (its normal's arbitrary axes).
 class TextRecord final : public RecordOf<TextRecord> {
@@ -123,8 +157,8 @@ public:
     bool mirrorY = false;  // upside down
     NameRef style = nullptr;
     std::wstring text;
-    std::wstring tag;     // ATTDEF, ATTRIB
-    std::wstring prompt;  // ATTDEF
+    RareText tag;     // ATTDEF, ATTRIB
+    RareText prompt;  // ATTDEF
 };
 
 // The laid-out size of a paragraph with what it was measured from (text_metrics.h):

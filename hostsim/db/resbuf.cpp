@@ -10,6 +10,16 @@
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/faults/faults.h"
 
+#if defined(__has_include)
+#  if __has_include(<valgrind/memcheck.h>)
+#    include <valgrind/memcheck.h>
+#    define QVHX_HAVE_MEMCHECK 1
+#  endif
+#endif
+#ifndef QVHX_HAVE_MEMCHECK
+#  define QVHX_HAVE_MEMCHECK 0
+#endif
+
 namespace qvsim {
 
 namespace {
@@ -86,6 +96,18 @@ union Slot {
 constexpr std::size_t kChunk = 1024;
 constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
 
+// Under valgrind a slot on the free list is marked unreadable, so that memcheck still
+// reports a module that reads a node it has released.
+#if QVHX_HAVE_MEMCHECK
+#  define QVHX_SLOT_FREED(p) VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(resbuf))
+#  define QVHX_SLOT_TAKEN(p) VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(resbuf))
+#  define QVHX_SLOT_LINK(p) VALGRIND_MAKE_MEM_DEFINED(&(p)->next, sizeof(Slot*))
+#else
+#  define QVHX_SLOT_FREED(p) ((void)0)
+#  define QVHX_SLOT_TAKEN(p) ((void)0)
+#  define QVHX_SLOT_LINK(p) ((void)0)
+#endif
+
 // A new chunk of free slots. The chunks are kept for good: a list may be released
 // while the process ends.
 Slot* grow()
@@ -95,6 +117,8 @@ Slot* grow()
     for (std::size_t i = 0; i < kChunk; ++i)
         chunk[i].next = i + 1 < kChunk ? &chunk[i + 1] : nullptr;
     chunks->push_back(std::move(chunk));
+    for (std::size_t i = 0; i < kChunk; ++i)
+        QVHX_SLOT_FREED(&chunks->back()[i]);
     return &chunks->back()[0];
 }
 
@@ -103,7 +127,9 @@ resbuf* takeNode()
     if (!g_free)
         g_free = grow();
     Slot* s = g_free;
+    QVHX_SLOT_LINK(s);
     g_free = s->next;
+    QVHX_SLOT_TAKEN(s);
     return &s->node;
 }
 
@@ -112,6 +138,7 @@ void giveNode(resbuf* n)
     Slot* s = reinterpret_cast<Slot*>(n);
     s->next = g_free;
     g_free = s;
+    QVHX_SLOT_FREED(s);
 }
 #endif
 

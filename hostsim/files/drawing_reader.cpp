@@ -1,6 +1,7 @@
 // Loading drawing files: RapidJSON's in-situ reader into a document, then every field
 // checked while the database is built. Positions are looked up only for an error.
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "hostsim/db/value_checks.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/files/json_zero_exponents.h"
 #include "hostsim/files/json_location.h"
 
 namespace qvsim {
@@ -28,6 +30,15 @@ namespace qvsim {
 namespace {
 
 using rapidjson::Value;
+
+// A unit vector of the file stays as it was written: normalising one again can change
+// its last bit, and a drawing saved and loaded again must read the same.
+QvGeVector3d unitVector(const QvGeVector3d& v)
+{
+    constexpr double kUnitWithinRounding = 1e-15;
+    const double length = v.length();
+    return std::fabs(length - 1.0) <= kUnitWithinRounding ? v : v / length;
+}
 
 // A fault found while reading: where it is, and what is wrong.
 struct LoadError {
@@ -83,10 +94,14 @@ private:
 
     // ---- values ----
     static std::string quoted(const char* field) { return std::string("\"") + field + "\""; }
+    // A number past the largest double reads as infinity: refused like any bad value,
+    // since a drawing holding one could not be saved again.
     double number(const Value& v, const char* field) const
     {
         if (!v.IsNumber())
             fail(quoted(field) + " must be a number", field);
+        if (!std::isfinite(v.GetDouble()))
+            fail(quoted(field) + " must be a finite number", field);
         return v.GetDouble();
     }
     double positive(const Value& v, const char* field) const
@@ -119,6 +134,8 @@ private:
     {
         if (!v.IsArray() || v.Size() != 3 || !v[0].IsNumber() || !v[1].IsNumber() || !v[2].IsNumber())
             fail(quoted(field) + " must be an array of three numbers", field);
+        if (!std::isfinite(v[0].GetDouble()) || !std::isfinite(v[1].GetDouble()) || !std::isfinite(v[2].GetDouble()))
+            fail(quoted(field) + " must be an array of three finite numbers", field);
         return {v[0].GetDouble(), v[1].GetDouble(), v[2].GetDouble()};
     }
     QvGeVector3d direction(const Value& v, const char* field) const
@@ -276,7 +293,7 @@ void DrawingReader::readSysvars(const Value& v)
         const Value& x = m->value;
         if (x.IsInt64())
             m_db.sysvars[name] = SysvarValue(x.GetInt64());
-        else if (x.IsNumber())
+        else if (x.IsNumber() && std::isfinite(x.GetDouble()))
             m_db.sysvars[name] = SysvarValue(x.GetDouble());
         else if (x.IsString())
             m_db.sysvars[name] = SysvarValue(fromUtf8({x.GetString(), x.GetStringLength()}));
@@ -524,7 +541,7 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
     else
         rec->layer = m_db.layers()[static_cast<std::size_t>(m_db.findLayer(L"0"))].name;
     if (f[kNormal])
-        rec->normal = direction(*f[kNormal], "normal").normal();
+        rec->normal = unitVector(direction(*f[kNormal], "normal"));
     if (f[kAnnotative])
         rec->annotative = boolean(*f[kAnnotative], "annotative");
     if (!extra.members.empty())
@@ -560,10 +577,13 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
         m.textHeight = positive(required(kTextHeight), "textHeight");
         const QvGeVector3d n = m.normal.normal();
         m.direction = f[kDirection] ? direction(*f[kDirection], "direction") : directionOfAngle(n, 0.0);
-        m.direction = m.direction - n * m.direction.dotProduct(n);
+        // Into the text's plane, unless it lies there already (within rounding, which
+        // projecting again would only move).
+        if (std::fabs(m.direction.dotProduct(n)) > 1e-15 * m.direction.length())
+            m.direction = m.direction - n * m.direction.dotProduct(n);
         if (m.direction.isZeroLength())
             fail("\"direction\" must not stand on the text's plane", "direction");
-        m.direction.normalize();
+        m.direction = unitVector(m.direction);
         if (f[kAttachment])
             m.attachment = static_cast<std::uint8_t>(integer(*f[kAttachment], "attachment", 1, 9));
         if (f[kWidth]) {
@@ -688,6 +708,7 @@ bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, st
     // In-situ parsing writes into its buffer; the text itself stays for error lines.
     std::vector<char> buffer(json.begin(), json.end());
     buffer.push_back('\0');
+    blankExponentsOfZeros(buffer.data());
     rapidjson::Document doc;
     constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
     doc.ParseInsitu<kFlags>(buffer.data());

@@ -18,6 +18,8 @@
 #include "host/qved.h"
 #include "hostsim/app/console.h"
 #include "hostsim/cmdline/input.h"
+#include "hostsim/db/database.h"
+#include "hostsim/files/drawing_file.h"
 #include "scenarios.h"
 #include "tests/support/host_fixture.h"
 
@@ -187,6 +189,28 @@ TEST_F(BadInputs, TextsAtTheEdgeOfTheNumbersStaySavable)
         const std::string what = qvsim::toUtf8(script.command) + " " + qvsim::toUtf8(script.input.back());
         EXPECT_TRUE(run.held.allZero()) << what << ": " << run.held.describe();
         EXPECT_EQ(run.after.size(), 4u) << what << ": the drawing must still save\n" << qvsim::toUtf8(run.transcript);
+    }
+}
+
+// A zero may be written with an exponent; the JSON library alone reads "0e+200" as
+// 3e+200 (a regression case of the drawing loader's fuzzer).
+TEST_F(BadInputs, AZeroWrittenWithAnExponentReadsAsZero)
+{
+    std::ifstream in(std::string(QVTEST_FIXTURES_DIR) + "/" + kFaultFixture, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json = text.str();
+    const std::string position = "\"position\": [\n    10,\n    10,";
+    ASSERT_NE(json.find(position), std::string::npos);
+    for (const char* zero : {"0e+200", "-0.0e+300", "0E9", "0.000e-400"}) {
+        std::string edited = json;
+        edited.replace(edited.find(position), position.size(), std::string("\"position\": [\n    ") + zero + ",\n    10,");
+        std::unique_ptr<qvsim::Database> db;
+        std::string error;
+        ASSERT_TRUE(qvsim::loadDrawingString(edited, db, error)) << zero << ": " << error;
+        DrawingState state = drawingState(*db);
+        const auto& at = std::get<std::vector<double>>(state["10"].fields["position"]);
+        EXPECT_EQ(at[0], 0.0) << zero;
     }
 }
 

@@ -1,0 +1,224 @@
+// What the host remembers to answer quickly answers what working it out anew answers:
+// paragraph sizes, single-line boxes, coordinate translations, entity lists and nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/qvdb.h"
+#include "host/qved.h"
+#include "hostsim/app/accounting.h"
+#include "hostsim/app/console.h"
+#include "hostsim/db/database.h"
+#include "hostsim/db/object_ids.h"
+#include "hostsim/db/text_metrics.h"
+#include "hostsim/db/undo.h"
+#include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/text_codes.h"
+#include "tests/support/host_fixture.h"
+
+namespace {
+
+using qvsim::MTextRecord;
+
+class FastPaths : public qvtest::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        loadFixture("db_every_kind.json");
+    }
+    MTextRecord& mtext(const char* handle) { return qvsim::asMTextRecord(*qvsim::resolveObjectId(idOf(handle))); }
+    // The size as a fresh layout gives it.
+    qvsim::MTextLayout freshLayout(const MTextRecord& m) { return qvsim::layoutMTextRecord(m, &db()); }
+    void expectSizeIsFresh(const char* handle, const char* when)
+    {
+        QvDbMText* m = nullptr;
+        ASSERT_EQ(qvdbOpenObject(m, idOf(handle), QvDb::kForRead), Qvhx::eOk);
+        const qvsim::MTextLayout fresh = freshLayout(mtext(handle));
+        EXPECT_EQ(m->actualWidth(), fresh.actualWidth) << when;
+        EXPECT_EQ(m->actualHeight(), fresh.actualHeight) << when;
+        m->close();
+    }
+};
+
+TEST_F(FastPaths, ParagraphSizeAloneIsTheLayoutsSize)
+{
+    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    struct Case {
+        const wchar_t* contents;
+        double width;
+    };
+    const Case cases[] = {
+        {L"", 0.0},
+        {L"one line", 0.0},
+        {L"First\\PSecond, longer line\\P\\Pafter an empty one", 0.0},
+        {L"words that wrap at a narrow defined width, one after another", 12.0},
+        {L"averyveryverylongwordthatcannotwrap and more", 5.0},
+        {L"trailing blanks   ", 30.0},
+        {L"a stack \\S1/2; and {\\H2;codes} \\U+00C4", 0.0},
+        {L"tabs\tand\\~non-breaking spaces", 8.0},
+    };
+    for (const Case& c : cases) {
+        const qvsim::MTextLayout layout = qvsim::layoutMText(font, c.contents, 2.5, c.width, 1.0, 0.8, 0.1);
+        const qvsim::MTextSize size = qvsim::measureMText(font, c.contents, 2.5, c.width, 1.0, 0.8, 0.1);
+        EXPECT_EQ(size.actualWidth, layout.actualWidth) << qvsim::toUtf8(c.contents);
+        EXPECT_EQ(size.actualHeight, layout.actualHeight) << qvsim::toUtf8(c.contents);
+    }
+}
+
+TEST_F(FastPaths, RememberedParagraphSizeFollowsEveryChange)
+{
+    expectSizeIsFresh("30", "as loaded");
+
+    QvDbMText* m = nullptr;
+    ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+    const double before = m->actualWidth();
+    // Same length, other characters: the size must come from the new contents.
+    const std::wstring contents = mtext("30").contents;
+    ASSERT_EQ(m->setContents(std::wstring(contents.size(), L'W').c_str()), Qvhx::eOk);
+    EXPECT_NE(m->actualWidth(), before);
+    EXPECT_EQ(m->actualWidth(), freshLayout(mtext("30")).actualWidth);
+    ASSERT_EQ(m->setTextHeight(7.0), Qvhx::eOk);
+    EXPECT_EQ(m->actualHeight(), freshLayout(mtext("30")).actualHeight);
+    ASSERT_EQ(m->setWidth(0.0), Qvhx::eOk);
+    EXPECT_EQ(m->actualWidth(), freshLayout(mtext("30")).actualWidth);
+    ASSERT_EQ(m->transformBy(QvGeMatrix3d::scaling(3.0)), Qvhx::eOk);
+    EXPECT_EQ(m->actualWidth(), freshLayout(mtext("30")).actualWidth);
+    m->close();
+
+    // The style's width factor is part of what the size depends on.
+    const int style = db().findStyle(L"Standard");
+    ASSERT_GE(style, 0);
+    db().styles()[static_cast<std::size_t>(style)].widthFactor = 0.5;
+    expectSizeIsFresh("30", "after the style changed");
+
+    // Undo brings back the state and a size that fits it.
+    qvsim::beginCommand(db());
+    ASSERT_EQ(qvdbOpenObject(m, idOf("31"), QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(m->setContents(L"something else entirely\\Pon two lines"), Qvhx::eOk);
+    EXPECT_EQ(m->actualWidth(), freshLayout(mtext("31")).actualWidth);
+    m->close();
+    expectSizeIsFresh("31", "changed");
+    qvsim::endCommand(db());
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    expectSizeIsFresh("31", "after undo");
+    expectNothingHeld();
+}
+
+TEST_F(FastPaths, RememberedLineBoxIsTheFreshBox)
+{
+    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    auto fresh = [&](const wchar_t* text, const qvsim::TextLineStyle& style) {
+        std::u32string chars;
+        qvsim::decodeDrawnChars(text, chars);
+        return qvsim::measureCodePoints(font, chars, style);
+    };
+    auto same = [](const qvsim::TextLineBox& a, const qvsim::TextLineBox& b) {
+        return a.xMin == b.xMin && a.xMax == b.xMax && a.yMin == b.yMin && a.yMax == b.yMax &&
+               a.advance == b.advance && a.mirroredX == b.mirroredX && a.mirroredY == b.mirroredY;
+    };
+    const qvsim::TextLineStyle plain{2.5, 1.0, 0.0, false, false};
+    const qvsim::TextLineStyle styles[] = {plain, {2.5, 1.0, 0.0, true, false}, {2.5, 1.0, 0.0, false, true},
+                                           {3.0, 1.0, 0.0, false, false}, {2.5, 0.7, 0.0, false, false},
+                                           {2.5, 1.0, 0.25, false, false}};
+    // Each text and style after every other, so that a box kept from the call before
+    // would show if it were answered for the wrong question.
+    for (const wchar_t* text : {L"Label 12", L"Label 13", L"%%dLabel", L""})
+        for (const qvsim::TextLineStyle& style : styles) {
+            EXPECT_TRUE(same(qvsim::measureTextLine(font, text, style), fresh(text, style)));
+            EXPECT_TRUE(same(qvsim::measureTextLine(font, text, style), fresh(text, style)));
+            EXPECT_TRUE(same(qvsim::measureTextLine(font, L"Label 12", plain), fresh(L"Label 12", plain)));
+        }
+}
+
+TEST_F(FastPaths, TranslationsFollowTheUcsAndTheEntitysPlane)
+{
+    EntityName flipped = {0, 0};  // 1F lies in the plane of normal 0,0,-1
+    ASSERT_EQ(qvdbGetXelName(flipped, idOf("1F")), Qvhx::eOk);
+    resbuf entity{}, ucs{}, world{};
+    entity.restype = TypeEntityName;
+    entity.resval.rlname[0] = flipped[0];
+    entity.resval.rlname[1] = flipped[1];
+    ucs.restype = world.restype = TypeShort;
+    ucs.resval.rint = 1;
+    world.resval.rint = 0;
+    const QvGePoint3d p(3.0, -4.0, 5.0);
+
+    auto expected = [&](const qvsim::Ucs& u) {
+        QvGePoint3d q = p;
+        return q.transformBy(qvsim::worldToUcs(u) * qvsim::entityToWorld(qvsim::resolveObjectId(idOf("1F"))->normal));
+    };
+    const qvsim::Ucs turned{{10.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {-1.0, 0.0, 0.0}};
+    for (const qvsim::Ucs& u : {qvsim::Ucs{}, turned, qvsim::Ucs{}, turned}) {
+        db().setUcs(u);
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+        const QvGePoint3d want = expected(u);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+        EXPECT_EQ(got.z, want.z);
+        ASSERT_EQ(qvedTrans(p, &world, &world, 1, got), ResultNormal);
+        EXPECT_EQ(got.x, p.x);
+    }
+
+    // The entity turned into another plane: its own system goes with it.
+    QvDbEntity* text = nullptr;
+    ASSERT_EQ(qvdbOpenObject(text, idOf("1F"), QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(text->transformBy(QvGeMatrix3d::rotation(1.0, QvGeVector3d(1.0, 0.0, 0.0))), Qvhx::eOk);
+    text->close();
+    db().setUcs(turned);
+    QvGePoint3d got;
+    ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+    const QvGePoint3d want = expected(turned);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+}
+
+TEST_F(FastPaths, ListHandlesAndObjectHandlesAreTheHexText)
+{
+    auto record = qvsim::newRecord(qvsim::EntityKind::Line);
+    record->handle = 0xFEDCBA9876543210ull;
+    ASSERT_NE(db().appendToModelSpace(std::move(record)), nullptr);
+    for (const char* handle : {"1A", "60", "FEDCBA9876543210"}) {
+        EntityName name = {0, 0};
+        ASSERT_EQ(qvdbGetXelName(name, idOf(handle)), Qvhx::eOk);
+        resbuf* list = qvdbEntGet(name);
+        const resbuf* group5 = list;
+        while (group5 && group5->restype != 5)
+            group5 = group5->rbnext;
+        ASSERT_NE(group5, nullptr);
+        EXPECT_EQ(qvsim::toUtf8(group5->resval.rstring), handle);
+        qvutRelRb(list);
+
+        QvDbObject* object = nullptr;
+        ASSERT_EQ(qvdbOpenObject(object, idOf(handle), QvDb::kForRead), Qvhx::eOk);
+        const wchar_t* text = object->handle();
+        EXPECT_EQ(qvsim::toUtf8(text), handle);
+        EXPECT_EQ(object->handle(), text) << "the same text for as long as the object";
+        object->close();
+    }
+    expectNothingHeld();
+}
+
+TEST_F(FastPaths, ReusedNodesComeZeroedAndCounted)
+{
+    for (int round = 0; round < 3; ++round) {
+        const double point[3] = {1, 2, 3};
+        resbuf* list = qvutBuildList(1, L"text", 10, point, 40, 2.5, 70, 7, TypeNone);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(qvsim::accounting().resbufNodes, 4);
+        qvutRelRb(list);
+        EXPECT_EQ(qvsim::accounting().resbufNodes, 0);
+        resbuf* node = qvutNewRb(TypePoint);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->rbnext, nullptr);
+        EXPECT_EQ(node->resval.rpoint[0], 0.0);
+        EXPECT_EQ(node->resval.rpoint[2], 0.0);
+        qvutRelRb(node);
+    }
+    expectNothingHeld();
+}
+
+}  // namespace

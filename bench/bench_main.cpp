@@ -5,7 +5,7 @@
 //
 // Sizes are text objects per drawing (default 1000,10000,100000); files for the load
 // and save runs go to the work folder (default $TMPDIR or /tmp) and are removed after.
-// Every run is repeated three times (--benchmark_repetitions changes that).
+// Every run is repeated five times (--benchmark_repetitions changes that).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     const char* tmp = std::getenv("TMPDIR");
     std::string workFolder = tmp && *tmp ? tmp : "/tmp";
     std::vector<char*> rest{argv[0]};
-    // Each run three times unless told otherwise; the summary takes the fastest.
-    static char defaultRepetitions[] = "--benchmark_repetitions=3";
+    // Each run five times unless told otherwise: the summary takes the fastest.
+    static char defaultRepetitions[] = "--benchmark_repetitions=5";
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         repetitionsGiven = repetitionsGiven || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;

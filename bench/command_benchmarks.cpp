@@ -106,16 +106,16 @@ double floorPass(BenchHost& host, qvsim::Database& db)
     return refused ? -1.0 : seconds;
 }
 
-// Each iteration times the floor and then the command, back to back, so that the
-// ratio of the two is taken under the same load of the machine.
+// Each iteration first runs a floor pass (untimed here), so that the command meets the
+// memory as the floor's own iterations do: just after an undo of the floor. In a large
+// drawing what the allocator was given back last weighs on the next run.
 void runCommand(benchmark::State& state, const CommandCase& c)
 {
     BenchHost& host = BenchHost::instance();
     qvsim::Database& db = host.useDrawing(static_cast<std::size_t>(state.range(0)));
     bool checked = false;
-    double floorSeconds = 0.0, commandSeconds = 0.0;
     for (auto _ : state) {
-        const double floor = floorPass(host, db);
+        floorPass(host, db);
         const Clock::time_point start = Clock::now();
         host.run(c.command, c.answers);
         const double seconds = secondsSince(start);
@@ -129,12 +129,8 @@ void runCommand(benchmark::State& state, const CommandCase& c)
             checked = true;
         }
         host.undo();
-        floorSeconds += floor;
-        commandSeconds += seconds;
     }
     setCounters(state, host);
-    if (floorSeconds > 0.0)
-        state.counters[kCounterFloorRatio] = commandSeconds / floorSeconds;
 }
 
 void runFloor(benchmark::State& state)

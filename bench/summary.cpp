@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace qvbench {
 
@@ -67,20 +68,12 @@ public:
         return m->nsPerIteration / static_cast<double>(texts);
     }
 
-    // The median over repetitions of the ratio taken within each: the floor was timed
-    // beside the command, so the machine's load weighs on both alike.
     std::optional<double> ratio(const std::string& family, long long texts) const
     {
-        std::vector<double> ratios;
-        for (const Measurement& m : m_all)
-            if (m.family == family && m.texts == texts)
-                if (auto it = m.counters.find(kCounterFloorRatio); it != m.counters.end())
-                    ratios.push_back(it->second);
-        if (ratios.empty())
+        const auto cmd = perObject(family, texts), floor = perObject(kFloor, texts);
+        if (!cmd || !floor || *floor <= 0.0)
             return std::nullopt;
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t n = ratios.size();
-        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0;
+        return *cmd / *floor;
     }
 
     std::optional<double> megabytesPerSecond(const std::string& family, long long texts) const
@@ -129,6 +122,11 @@ void printTarget(const Target& t)
 
 }  // namespace
 
+SummaryReporter::SummaryReporter()
+    : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+{
+}
+
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
@@ -151,7 +149,11 @@ void printSummary(const std::vector<Measurement>& measurements)
     const Table t(measurements);
     const char* const commands[] = {kScaleExisting, kScaleTopLeft, kScaleFactor, kJustifyMiddle};
 
-    std::printf("\n## Commands: ns per text object (ratio to the floor, timed side by side)\n\n");
+    std::printf("\n## Commands: ns per text object (ratio to the floor)\n\n");
+    std::printf("Per text object of the drawing. The commands select everything and work on the 93%% of the\n"
+                "texts that can change (the rest are RTEXT or on the locked layer; height mode then passes the\n"
+                "annotative ones over); the floor opens each of those for write, scales it and closes it.\n"
+                "Times are the fastest of the repetitions; a ratio is the command's over the floor's.\n\n");
     std::printf("| text objects | floor | SCALETEXT Existing | SCALETEXT TL | SCALETEXT factor | JUSTIFYTEXT MC |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|\n");
     for (long long n : t.sizes()) {

@@ -1,7 +1,8 @@
 // The benchmarks' summary: every run is kept as it is reported, and at the end one
 // table gives ns per object, each command's ratio to the floor, the file rates and
 // the memory per text object, with each target met or missed. Of repetitions of a
-// run the fastest counts.
+// run the fastest counts: on a shared machine other work only ever adds time. A
+// command's ratio is its fastest time over the floor's fastest, in the same run.
 //
 // Errors: none; a figure that was not measured shows as "-".
 #pragma once
@@ -27,8 +28,6 @@ inline constexpr const char* kMemory = "memory";
 // Counter names every benchmark sets: the drawing's text objects, and the file size.
 inline constexpr const char* kCounterTexts = "texts";
 inline constexpr const char* kCounterBytes = "file_bytes";
-// A command's time over the floor's, both timed in the same iterations.
-inline constexpr const char* kCounterFloorRatio = "x_floor";
 // The memory benchmark's counters, bytes per text object.
 inline constexpr const char* kCounterHeldAfterLoad = "held_B_per_text";
 inline constexpr const char* kCounterHeldAfterCommand = "held_after_cmd_B_per_text";
@@ -43,6 +42,8 @@ struct Measurement {
 // Shows every run as the console reporter does and keeps it for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    // In colour only when standard output is a terminal.
+    SummaryReporter();
     void ReportRuns(const std::vector<Run>& runs) override;
     const std::vector<Measurement>& measurements() const { return m_measurements; }
 

@@ -2,14 +2,15 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) into build-fuzz/ and runs each for a number of inputs (default 1,000,000)
 # from a corpus made of the fixtures, the end-to-end scripts and the seeds here.
-# A benchmark-style job, not part of CI. A crash, leak or hang stops the target and
-# leaves its input in build-fuzz/findings/<target>/<time>/; keep it under fuzz/regressions/
-# <target>/ once fixed, where the test suite replays it.
+# A benchmark-style job, not part of CI. Every input that crashes, leaks or hangs is
+# left in build-fuzz/findings/<target>/<time>/; once fixed, keep it under
+# fuzz/regressions/<target>/, where the test suite replays it (fuzz/open-findings/
+# holds those still waiting for a fix).
 #
 # Usage: fuzz/run.sh [RUNS] [TARGET...]      TARGET: drawing_loader script (default both)
-# QVHX_JOBS: parallel build jobs (default at most 8); QVHX_FUZZ_WORKERS: processes per
-# target sharing its corpus and its runs (default 4); QVHX_FUZZ_SECONDS: a time limit
-# per target instead of a number of runs.
+# QVHX_JOBS: parallel build jobs (default at most 8); QVHX_FUZZ_WORKERS: processes that
+# share a target's runs (default 4); QVHX_FUZZ_SECONDS: a time limit per target instead
+# of a number of runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,10 +40,8 @@ fi
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=$root/build-fuzz
-# Recovery off, but for the kind that fuzz/ubsan.supp passes over in a library; the
-# builtin check off, for the library's own clz(0) (see fuzz/ubsan.supp).
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=builtin -fno-sanitize-recover=all"
-flags+=" -fsanitize-recover=pointer-overflow"
+# Recovery off, but for the kind that fuzz/ubsan.supp passes over in a library.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fsanitize-recover=pointer-overflow"
 flags+=" -fno-omit-frame-pointer -g -O1"
 cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
@@ -74,28 +73,29 @@ for target in "${targets[@]}"; do
   esac
   seed "$target"
   findings=$build/findings/$target/$(date +%Y%m%d-%H%M%S)
-  logs=$build/logs/$target
-  rm -rf "$logs"
-  mkdir -p "$findings" "$logs"
+  mkdir -p "$findings"
   workers=${QVHX_FUZZ_WORKERS:-4}
-  limit=(-runs=$(( (runs + workers - 1) / workers )))
+  limit=(-runs="$runs")
   [[ -n ${QVHX_FUZZ_SECONDS:-} ]] && limit=(-max_total_time="$QVHX_FUZZ_SECONDS")
-  echo "fuzz: $target, $workers workers, ${limit[*]} each"
+  echo "fuzz: $target, ${limit[*]} over $workers processes"
   start=$(date +%s)
-  # -timeout: an input that takes this long is a hang; -rss_limit_mb: memory that keeps
-  # growing. Each worker writes fuzz-N.log in the logs folder.
+  # Fork mode: the runs go on past a finding, so one run reports every input that
+  # crashes, leaks (-rss_limit_mb) or hangs (-timeout, seconds), each kept in $findings.
   set +e
-  (cd "$logs" && "$build/bin/${target}_fuzz" "${limit[@]}" -jobs="$workers" -workers="$workers" \
-      -dict="$root/$dict" -max_len=$maxlen -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$build/corpus/$target" > "$logs/main.log" 2>&1)
+  (cd "$findings" && "$build/bin/${target}_fuzz" "${limit[@]}" -fork="$workers" -ignore_crashes=1 \
+      -ignore_timeouts=1 -ignore_ooms=1 -dict="$root/$dict" -max_len=$maxlen -timeout=10 \
+      -rss_limit_mb=2048 -artifact_prefix="$findings/" "$build/corpus/$target" > "$build/$target.log" 2>&1)
   code=$?
   set -e
-  executed=$(cat "$logs"/fuzz-*.log 2>/dev/null | awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
-  grep -hE 'ERROR|SUMMARY' "$logs"/fuzz-*.log | sort | uniq -c || true
-  echo "fuzz: $target ran $executed inputs"
-  if ((code != 0)) || [[ -n $(ls -A "$findings") ]]; then
+  executed=$(sed -n 's/^INFO: fuzzed for \([0-9]*\) iterations.*/\1/p' "$build/$target.log" | tail -1)
+  grep -E '^#[0-9]+:' "$build/$target.log" | tail -1 || true
+  found=$(find "$findings" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' | wc -l)
+  echo "fuzz: $target ran ${executed:-?} inputs; $found findings"
+  if ((code != 0 || found > 0)); then
     status=1
-    echo "fuzz: $target FAILED (exit $code); the inputs are in $findings/, the logs in $logs/"
+    echo "fuzz: $target FAILED (exit $code); the inputs are in $findings/, the log in $build/$target.log"
+  else
+    rmdir "$findings" 2>/dev/null || true
   fi
   echo "fuzz: $target took $(( $(date +%s) - start )) s"
 done

@@ -31,7 +31,7 @@ output=$build/bench-output.txt
 
 echo "# qvhx benchmarks: $(date -u +%Y-%m-%d), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ *//'), $cores cores"
 echo "# sizes (text objects): $sizes; reproduce with: tools/bench.sh${*:+ $*}"
-"$build/bin/qvbench" --sizes="$sizes" --workdir="$work" --benchmark_color=false >"$output" 2>&1 || {
+"$build/bin/qvbench" --sizes="$sizes" --workdir="$work" >"$output" 2>&1 || {
   tail -20 "$output" >&2
   echo "bench: qvbench failed (the whole output is in $output)" >&2
   exit 1

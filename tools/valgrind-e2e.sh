@@ -21,9 +21,13 @@ rm -rf "$work"
 mkdir -p "$work/logs"
 # The runner starts "qvhost"; this one starts the real one under valgrind. An error
 # makes it exit 99, which no case expects.
+# glibc's AVX2 string functions read whole vectors past a string's end (safely, within
+# the page); memcheck reports each such read, so the wrapper has glibc pick its other
+# variants. Extra valgrind options come from QVHX_VALGRIND_OPTIONS.
 cat > "$work/qvhost" <<WRAP
 #!/usr/bin/env bash
-exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
+export GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX512F,-AVX512BW,-EVEX
+exec valgrind ${QVHX_VALGRIND_OPTIONS:-} --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
      --errors-for-leak-kinds=definite,indirect --track-origins=yes --keep-debuginfo=yes \\
      --log-file="$work/logs/%p.log" "$build/bin/qvhost" "\$@"
 WRAP

@@ -129,8 +129,14 @@ struct Selection {
         Tally t;
         begin(db.modelSpace().size());
         std::size_t done = 0;
-        for (std::uint32_t index : db.modelSpace()) {
+        const std::vector<std::uint32_t>& all = db.modelSpace();
+        for (std::uint32_t index : all) {
             progressAt(++done);
+#if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
+            // In a large drawing each record is a wait for memory: ask a few ahead.
+            if (done + 8 <= all.size())
+                __builtin_prefetch(db.object(all[done + 7]));
+#endif
             if (const QvDbImpObject* r = db.object(index); r && !r->erased) {
                 ++t.found;
                 take(*r, objectIdOf(*r), t);

@@ -9,6 +9,7 @@
 #include "host/qved.h"
 #include "hostsim/app/accounting.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"
 #include "hostsim/progress/progress.h"
 
@@ -56,6 +57,34 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
     }
     s.lastIndex = index;
     progressAt(static_cast<std::size_t>(index) + 1);
+}
+
+// A command walking a set opens each member in turn: in a large drawing each record
+// would be a wait for memory. The records a few members ahead are asked for early, and
+// the open state behind them (read at the open) once they have arrived.
+void prefetchAhead(const EntitySet& set, std::size_t index)
+{
+    constexpr std::size_t kRecordAhead = 8, kWrapperAhead = 4;
+#if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
+    auto record = [&](std::size_t i) -> const QvDbImpObject* {
+        if (i >= set.size())
+            return nullptr;
+        const EntityKey& k = set.at(i);
+        const EntityName name = {k.a, k.b};
+        return resolveObjectId(objectIdOfName(name));
+    };
+    if (const QvDbImpObject* ahead = record(index + kRecordAhead)) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->id);
+    }
+    if (const QvDbImpObject* near = record(index + kWrapperAhead))
+        __builtin_prefetch(near->id.wrapper);
+#else
+    (void)set;
+    (void)index;
+    (void)kRecordAhead;
+    (void)kWrapperAhead;
+#endif
 }
 
 }  // namespace
@@ -344,6 +373,7 @@ int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
     name[0] = member.a;
     name[1] = member.b;
     qvsim::noteWalk(ss[0], index, set->size());
+    qvsim::prefetchAhead(*set, static_cast<std::size_t>(index));
     return ResultNormal;
 }
 

@@ -39,8 +39,11 @@ struct SystemKey {
     double v[9] = {};
     bool operator==(const SystemKey& o) const
     {
-        // Bit for bit: equal keys make bit-identical matrices.
-        return kind == o.kind && std::memcmp(v, o.v, sizeof v) == 0;
+        // Bit for bit: equal keys make bit-identical matrices. The world has no values,
+        // an entity's system three.
+        static constexpr std::size_t kUsed[] = {0, 9, 3};
+        return kind == o.kind && kind >= 0 &&
+               std::memcmp(v, o.v, kUsed[static_cast<std::size_t>(kind)] * sizeof(double)) == 0;
     }
 };
 

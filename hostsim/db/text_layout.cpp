@@ -15,16 +15,26 @@ namespace {
 // rounding stay as they are, so closing or loading an unchanged text never drifts.
 constexpr double kSettled = 1e-9;
 
+// A layout that comes out past the largest double (a text far out, a span too long)
+// keeps what it had: no record may hold a number that is not finite.
 void settle(double& field, double computed)
 {
+    if (!std::isfinite(computed))
+        return;
     if (std::fabs(computed - field) > kSettled * std::fmax(1.0, std::fabs(field)))
         field = computed;
 }
 
+double largestCoordinate(const QvGeVector3d& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+
+// Compared coordinate by coordinate: a length would overflow past 1e154 and leave
+// such a point unsettled.
 void settle(QvGePoint3d& field, const QvGePoint3d& computed)
 {
-    const double size = std::fmax(1.0, field.asVector().length());
-    if (field.distanceTo(computed) > kSettled * size)
+    if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
+        return;
+    const double size = std::fmax(1.0, largestCoordinate(field.asVector()));
+    if (largestCoordinate(field - computed) > kSettled * size)
         field = computed;
 }
 

@@ -22,7 +22,7 @@
 #include "hostsim/db/value_checks.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
-#include "hostsim/files/json_zero_exponents.h"
+#include "hostsim/files/json_numbers.h"
 #include "hostsim/files/json_location.h"
 
 namespace qvsim {
@@ -33,11 +33,16 @@ using rapidjson::Value;
 
 // A unit vector of the file stays as it was written: normalising one again can change
 // its last bit, and a drawing saved and loaded again must read the same.
+// The vector is scaled to its largest coordinate first: the square of a coordinate
+// past 1e154 would overflow, and the vector would come out zero.
 QvGeVector3d unitVector(const QvGeVector3d& v)
 {
     constexpr double kUnitWithinRounding = 1e-15;
-    const double length = v.length();
-    return std::fabs(length - 1.0) <= kUnitWithinRounding ? v : v / length;
+    if (std::fabs(v.length() - 1.0) <= kUnitWithinRounding)
+        return v;
+    const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    const QvGeVector3d scaled = v / largest;
+    return scaled / scaled.length();
 }
 
 // A fault found while reading: where it is, and what is wrong.
@@ -152,11 +157,14 @@ private:
             fail(std::string(what) + " must be an object");
         return v;
     }
-    static std::string raw(const Value& v)
+    // An unknown field is kept as its JSON text. A number in it that no double holds
+    // reads as infinity and could not be written back: refused like any bad value.
+    std::string raw(const Value& v, const char* field) const
     {
         rapidjson::StringBuffer buf;
         rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-        v.Accept(w);
+        if (!v.Accept(w))
+            fail(quoted(field) + " holds a number that is not finite", field);
         return {buf.GetString(), buf.GetSize()};
     }
 
@@ -234,7 +242,8 @@ void DrawingReader::readDocument(const Value& root)
     for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
         const int top = topField({m->name.GetString(), m->name.GetStringLength()});
         if (top < 0)
-            extra.members.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()), raw(m->value));
+            extra.members.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()),
+                                       raw(m->value, m->name.GetString()));
         else if (parts[top])
             fail(quoted(kTopNames[top]) + " appears twice", kTopNames[top]);
         else
@@ -357,7 +366,7 @@ void DrawingReader::readLayers(const Value& v)
             } else if (key == "locked") {
                 layer.locked = boolean(m->value, "locked");
             } else {
-                extra.members.emplace_back(std::string(key), raw(m->value));
+                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
             }
         }
         if (!named)
@@ -400,7 +409,7 @@ void DrawingReader::readStyles(const Value& v)
                 if (!isObliqueAngle(style.oblique))
                     fail("\"oblique\" must be an angle within 85 degrees of upright (radians)", "oblique");
             } else {
-                extra.members.emplace_back(std::string(key), raw(m->value));
+                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
             }
         }
         if (!named)
@@ -440,7 +449,7 @@ void DrawingReader::readBlockHeaders(const Value& v)
                 if (!m->value.IsArray())
                     fail("\"entities\" must be an array", "entities");
             } else {
-                extra.members.emplace_back(std::string(key), raw(m->value));
+                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
             }
         }
         if (!named)
@@ -526,7 +535,7 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
         const std::string_view key(m->name.GetString(), m->name.GetStringLength());
         const int id = entityField(key, kind);
         if (id < 0) {
-            extra.members.emplace_back(std::string(key), raw(m->value));
+            extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
             continue;
         }
         if (f[id])
@@ -576,10 +585,10 @@ std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placeme
         m.location = point(required(kLocation), "location");
         m.textHeight = positive(required(kTextHeight), "textHeight");
         const QvGeVector3d n = m.normal.normal();
-        m.direction = f[kDirection] ? direction(*f[kDirection], "direction") : directionOfAngle(n, 0.0);
+        m.direction = f[kDirection] ? unitVector(direction(*f[kDirection], "direction")) : directionOfAngle(n, 0.0);
         // Into the text's plane, unless it lies there already (within rounding, which
         // projecting again would only move).
-        if (std::fabs(m.direction.dotProduct(n)) > 1e-15 * m.direction.length())
+        if (std::fabs(m.direction.dotProduct(n)) > 1e-15)
             m.direction = m.direction - n * m.direction.dotProduct(n);
         if (m.direction.isZeroLength())
             fail("\"direction\" must not stand on the text's plane", "direction");
@@ -708,13 +717,11 @@ bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, st
     // In-situ parsing writes into its buffer; the text itself stays for error lines.
     std::vector<char> buffer(json.begin(), json.end());
     buffer.push_back('\0');
-    blankExponentsOfZeros(buffer.data());
     rapidjson::Document doc;
-    constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
-    doc.ParseInsitu<kFlags>(buffer.data());
-    if (doc.HasParseError()) {
-        error = sourceName + ":" + std::to_string(lineOfOffset(json, doc.GetErrorOffset())) +
-                ": not valid JSON: " + rapidjson::GetParseError_En(doc.GetParseError());
+    std::size_t errorOffset = 0;
+    std::string jsonError;
+    if (!parseJsonInSitu(buffer.data(), doc, errorOffset, jsonError)) {
+        error = sourceName + ":" + std::to_string(lineOfOffset(json, errorOffset)) + ": not valid JSON: " + jsonError;
         return false;
     }
     auto db = std::make_unique<Database>();

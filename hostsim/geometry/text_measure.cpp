@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <numbers>
 
 #include "hostsim/geometry/text_codes.h"
@@ -90,7 +89,6 @@ TextLineBox measureTextLine(const Font& font, std::wstring_view text, const Text
     if (last.font == &font && last.generation == fontCacheGeneration() && same(last.style, style) &&
         last.text == text)
         return last.box;
-    std::fprintf(stderr, "MISS %ls h=%.17g w=%.17g o=%.17g last=%ls lh=%.17g lw=%.17g\n", std::wstring(text).c_str(), style.height, style.widthFactor, style.oblique, last.text.c_str(), last.style.height, last.style.widthFactor);
     // Kept between calls so that measuring does not allocate once it has warmed up.
     static std::u32string chars;
     decodeDrawnChars(text, chars);

@@ -81,6 +81,9 @@ void draw(std::size_t done)
     State& s = state();
     const std::size_t shownDone = done < s.total ? done : s.total;
     const std::size_t percent = s.total ? shownDone * 100 / s.total : 100;
+    // The transcript's last line stays as it is: the progress takes a line below it.
+    if (!s.shown)
+        write(L"\n");
     // "\033[K" clears what a longer earlier line left to the right.
     write(L"\r" + s.label + L": " + grouped(shownDone) + L" of " + grouped(s.total) + L" (" +
           std::to_wstring(percent) + L"%)\033[K");
@@ -137,7 +140,7 @@ void progressInterrupt()
     State& s = state();
     if (!s.shown)
         return;
-    write(L"\r\033[K");
+    write(kProgressErase);
     s.shown = false;
 }
 

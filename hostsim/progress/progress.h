@@ -4,9 +4,10 @@
 // [X] drawn only when standard output is a terminal, and only once a task has run for
 //     a moment (0.5 s): short work, tests and every run into a file or a pipe print
 //     exactly what they printed before
-// [X] one line, redrawn in place at most eight times a second ("Processing objects:
-//     45,000 of 100,000 (45%)"), erased when the task ends and before any transcript
-//     output, so the transcript never holds it
+// [X] a line of its own below the transcript, redrawn in place at most eight times a
+//     second ("Processing objects: 45,000 of 100,000 (45%)"), erased when the task
+//     ends and before any transcript output, the cursor going back to the end of the
+//     line above: the screen reads as if the line had never been there
 // [X] the call made for every object is an inline compare against a threshold; the
 //     clock is read once per 256 steps
 // [ ] time left, several tasks at once (a new task replaces the running one)
@@ -46,10 +47,14 @@ bool progressRunning();
 // after 0.5 s, every 0.125 s. Tests give their own writer and times; a null writer
 // restores the default.
 struct ProgressSettings {
-    std::function<void(std::wstring_view)> write;  // gets "\r" + line, or the erase
+    std::function<void(std::wstring_view)> write;  // gets "\n", "\r" + line, or kProgressErase
     double delaySeconds = 0.5;
     double intervalSeconds = 0.125;
 };
 void setProgressSettings(ProgressSettings settings);
+
+// What erases the line: clear it, then up to the line above, as far right as the
+// terminal goes (the transcript's next output begins with a line break).
+inline constexpr std::wstring_view kProgressErase = L"\r\033[K\033[A\033[999C";
 
 }  // namespace qvsim

@@ -111,7 +111,7 @@ HalfChangeRule switchedForTheBasePoint(Pair wanted)
         return {
             {"switched to the base point's justification without the move back",
              stateAfter(original, [&](QvDbObjectId id) { setModesOnly(id, wanted); })},
-            {"switched to the base point's justification; the switch back failed",
+            {"switched to the base point's justification, the switch back failed",
              stateAfter(original, [&](QvDbObjectId id) { setJustificationFully(id, wanted); })},
             {"switched without the move back, then switched back",
              stateAfter(original, [&](QvDbObjectId id) {

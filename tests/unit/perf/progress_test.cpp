@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr wchar_t kErase[] = L"\r\033[K";
+const std::wstring kErase(qvsim::kProgressErase);
 
 // Progress output into a list, and the transcript into the same list, in order.
 class ProgressLine : public qvtest::HostFixture {
@@ -56,9 +56,12 @@ TEST_F(ProgressLine, CountsDoneOfTotalAndErasesAtTheEnd)
 {
     qvsim::progressBegin(L"Processing objects", 2000);
     qvsim::progressAt(1000);
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.back(), L"\rProcessing objects: 1,000 of 2,000 (50%)\033[K");
-    qvsim::progressAt(5000);  // more than the total is shown as the total
+    // A line of its own below the transcript's last, then the count.
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], L"\n");
+    EXPECT_EQ(written[1], L"\rProcessing objects: 1,000 of 2,000 (50%)\033[K");
+    qvsim::progressAt(5000);  // more than the total is shown as the total, in place
+    ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written.back(), L"\rProcessing objects: 2,000 of 2,000 (100%)\033[K");
     qvsim::progressEnd();
     EXPECT_EQ(written.back(), kErase);
@@ -102,8 +105,10 @@ TEST_F(ProgressLine, TranscriptOutputErasesTheLineFirst)
     ASSERT_EQ(written.size(), shown + 1);
     EXPECT_EQ(written.back(), kErase);
     EXPECT_EQ(takeConsole(), L"\nA message.");
-    // The task goes on and draws again.
+    // The task goes on and draws again, on a line of its own again.
     qvsim::progressAt(900);
+    ASSERT_EQ(written.size(), shown + 3);
+    EXPECT_EQ(written[shown + 1], L"\n");
     EXPECT_EQ(written.back(), L"\rProcessing objects: 900 of 1,000 (90%)\033[K");
     qvsim::progressEnd();
 }

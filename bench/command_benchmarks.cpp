@@ -24,8 +24,9 @@ struct CommandCase {
     const char* family;
     const wchar_t* command;
     std::vector<std::wstring> answers;
-    // How many objects the summary line must count: every writable one, or only
-    // the plain ones (height mode passes annotative objects over); 0 for no line.
+    // What shows the command did its work: the summary line counts every writable
+    // object, or only the plain ones (height mode passes annotative objects over);
+    // JUSTIFYTEXT prints no count, so every writable object must have the new pair.
     enum class Expect { All, Plain, Justified } expect;
 };
 

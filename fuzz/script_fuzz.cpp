@@ -38,8 +38,11 @@ std::wstring g_transcript;   // the command line's output, dropped after each in
 
 [[noreturn]] void broken(const char* what, const std::string& detail)
 {
-    std::fprintf(stderr, "script: %s: %s\n--- transcript ---\n%s\n", what, detail.c_str(),
-                 qvsim::toUtf8(g_transcript).c_str());
+    std::string transcript = qvsim::toUtf8(g_transcript);
+    for (char& c : transcript)
+        if (c == '\0')
+            c = '@';  // a script's null characters would end the text printed
+    std::fprintf(stderr, "script: %s: %s\n--- transcript ---\n%s\n", what, detail.c_str(), transcript.c_str());
     std::abort();
 }
 

@@ -2,9 +2,9 @@
 #include "hostsim/files/drawing_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 namespace qvsim {
 
@@ -36,15 +36,49 @@ std::uint64_t fieldsOf(EntityKind kind)
     return kCommon;
 }
 
-const std::unordered_map<std::string_view, int>& fieldIndex()
+// Every member of every entity is looked up here: a small open-addressing table over
+// the names, by their length and end characters, one string compare per hit.
+class FieldIndex {
+public:
+    FieldIndex()
+    {
+        m_slots.fill(-1);
+        for (int f = 0; f < kFieldCount; ++f) {
+            m_names[static_cast<std::size_t>(f)] = kFieldNames[f];
+            std::size_t i = slotOf(m_names[static_cast<std::size_t>(f)]);
+            while (m_slots[i] >= 0)
+                i = (i + 1) % kSlots;
+            m_slots[i] = static_cast<std::int8_t>(f);
+        }
+    }
+    int find(std::string_view key) const
+    {
+        if (key.empty())
+            return -1;
+        for (std::size_t i = slotOf(key);; i = (i + 1) % kSlots) {
+            const int f = m_slots[i];
+            if (f < 0)
+                return -1;
+            if (key == m_names[static_cast<std::size_t>(f)])
+                return f;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 128;  // well above twice the field count
+    static std::size_t slotOf(std::string_view k)
+    {
+        const auto first = static_cast<unsigned char>(k.front()), last = static_cast<unsigned char>(k.back());
+        return (k.size() * 31 + first * 7 + last * 3) % kSlots;
+    }
+    std::array<std::int8_t, kSlots> m_slots{};
+    std::array<std::string_view, kFieldCount> m_names{};
+};
+
+const FieldIndex& fieldIndex()
 {
-    static const auto* index = [] {
-        auto* m = new std::unordered_map<std::string_view, int>;
-        for (int f = 0; f < kFieldCount; ++f)
-            m->emplace(kFieldNames[f], f);
-        return m;
-    }();
-    return *index;
+    static const FieldIndex index;
+    return index;
 }
 
 }  // namespace
@@ -59,11 +93,10 @@ int topField(std::string_view key)
 
 int entityField(std::string_view key, EntityKind kind)
 {
-    const auto& index = fieldIndex();
-    auto it = index.find(key);
-    if (it == index.end() || !(fieldsOf(kind) & bit(it->second)))
+    const int f = fieldIndex().find(key);
+    if (f < 0 || !(fieldsOf(kind) & bit(f)))
         return -1;
-    return it->second;
+    return f;
 }
 
 bool entityKindOfName(std::string_view name, EntityKind& kind)

@@ -21,9 +21,14 @@ public:
     {
         m_w.SetIndent(' ', 1);
         m_w.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+        // About what an entity takes: a large drawing is not copied over and over as
+        // the buffer grows.
+        m_buffer.Reserve(4096 + 512 * db.objectSlots());
     }
 
-    bool write(std::string& out, std::string& error);
+    // The whole file into the writer's buffer; text() then views it.
+    bool write(std::string& error);
+    std::string_view text() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
 
 private:
     void key(const char* k) { m_w.Key(k); }
@@ -74,7 +79,7 @@ private:
     std::string m_where;
 };
 
-bool DrawingWriter::write(std::string& out, std::string& error)
+bool DrawingWriter::write(std::string& error)
 {
     m_w.StartObject();
     key("format");
@@ -109,8 +114,7 @@ bool DrawingWriter::write(std::string& out, std::string& error)
         error = "the drawing cannot be saved: " + m_fault;
         return false;
     }
-    out.assign(m_buffer.GetString(), m_buffer.GetSize());
-    out += '\n';
+    m_buffer.Put('\n');
     return true;
 }
 
@@ -316,15 +320,17 @@ void DrawingWriter::writeEntity(const QvDbImpObject& r)
 bool saveDrawingString(const Database& db, std::string& out, std::string& error)
 {
     DrawingWriter writer(db);
-    return writer.write(out, error);
+    if (!writer.write(error))
+        return false;
+    out.assign(writer.text());
+    return true;
 }
 
 bool saveDrawingFile(const Database& db, const std::string& path, std::string& error)
 {
-    std::string text;
-    if (!saveDrawingString(db, text, error))
-        return false;
-    return writeFileAtomically(path, text, error);
+    // Written to the file straight from the writer's buffer, without a copy.
+    DrawingWriter writer(db);
+    return writer.write(error) && writeFileAtomically(path, writer.text(), error);
 }
 
 }  // namespace qvsim

@@ -13,6 +13,7 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/undo.h"
+#include "hostsim/files/drawing_fields.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/geometry/text_codes.h"
 #include "tests/support/host_fixture.h"
@@ -219,6 +220,33 @@ TEST_F(FastPaths, ReusedNodesComeZeroedAndCounted)
         qvutRelRb(node);
     }
     expectNothingHeld();
+}
+
+}  // namespace
+
+namespace {
+
+// The loader's index of member names finds every field of a kind, and nothing else.
+TEST(FieldIndex, FindsEachFieldNameAndOnlyThose)
+{
+    using qvsim::EntityKind;
+    for (EntityKind kind : {EntityKind::Text, EntityKind::AttributeDefinition, EntityKind::Attribute,
+                            EntityKind::MText, EntityKind::RText, EntityKind::BlockReference, EntityKind::Line}) {
+        int found = 0;
+        for (int f = 0; f < qvsim::kFieldCount; ++f) {
+            const std::string name = qvsim::kFieldNames[f];
+            const int got = qvsim::entityField(name, kind);
+            EXPECT_TRUE(got == f || got == -1) << name;
+            found += got == f ? 1 : 0;
+            EXPECT_EQ(qvsim::entityField(name + "x", kind), -1) << name;
+            EXPECT_EQ(qvsim::entityField(name.substr(0, name.size() - 1), kind), -1) << name;
+            EXPECT_EQ(qvsim::entityField("X" + name.substr(1), kind), -1) << name;
+        }
+        EXPECT_GE(found, 7) << "every kind has the common fields and its own";
+    }
+    EXPECT_EQ(qvsim::entityField("", EntityKind::Text), -1);
+    EXPECT_EQ(qvsim::entityField("text", EntityKind::Text), qvsim::kText);
+    EXPECT_EQ(qvsim::entityField("text", EntityKind::Line), -1);
 }
 
 }  // namespace

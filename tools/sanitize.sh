@@ -11,8 +11,9 @@ jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=build-asan
 
 # Recovery off: undefined behaviour stops the program, so a test cannot pass over it.
-# _GLIBCXX_ASSERTIONS adds the standard library's own bounds checks.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# GCC leaves a double cast to an integer that cannot hold it out of "undefined"; it is
+# asked for by name. _GLIBCXX_ASSERTIONS adds the standard library's own bounds checks.
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cxxflags="$sanitize -O1 -g -D_GLIBCXX_ASSERTIONS"
 
 start=$(date +%s)

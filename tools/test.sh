@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: on Linux, then on Windows (wine).
+# Sets up, builds and runs the whole test suite: on Linux, again with AddressSanitizer
+# and UndefinedBehaviorSanitizer, then on Windows (wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The same suite built with the sanitizers (build-asan/): a memory error, a leak or
+# undefined behaviour fails the test that met it.
+tools/sanitize.sh
 # The same suites on the Windows build under wine; it says "SKIPPED" and passes only
 # where its packages cannot be installed.
 tools/windows-test.sh

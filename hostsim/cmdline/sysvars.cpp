@@ -293,7 +293,7 @@ bool setSysvarFromText(std::wstring_view name, std::wstring_view textIn, std::ws
     } else if (def->type == TypeShort) {
         double v = 0.0;
         readable = parseNumber(text, v) && v == std::trunc(v) && std::fabs(v) < 1e9;
-        value = static_cast<std::int64_t>(v);
+        value = readable ? static_cast<std::int64_t>(v) : std::int64_t{0};  // no cast of what no integer holds
     } else {
         value = std::wstring(text);
     }

@@ -65,8 +65,15 @@ struct Fraction {
 Fraction toFraction(double magnitude, int precision)
 {
     const long long den = 1LL << precision;
-    const double steps = std::round(magnitude * static_cast<double>(den));
     Fraction f;
+    // Past 2^53 steps a double holds no fraction, and the count of steps may not fit a
+    // long long: the whole units alone.
+    constexpr double kExactSteps = 9007199254740992.0;
+    if (!(std::fabs(magnitude) * static_cast<double>(den) < kExactSteps)) {
+        f.whole = std::round(magnitude);
+        return f;
+    }
+    const double steps = std::round(magnitude * static_cast<double>(den));
     f.whole = std::floor(steps / static_cast<double>(den));
     f.numerator = static_cast<long long>(steps - f.whole * static_cast<double>(den));
     f.denominator = den;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 
@@ -36,10 +37,13 @@ struct Libraries {
     std::map<std::uintptr_t, CodeLibrary> code;
 };
 
-// Never destroyed: a library's DllMain may free libraries while the process exits.
+// Never destroyed: a library's DllMain may free libraries while the process exits. It
+// lives in static storage, not on the heap, so that a module unloaded with nothing
+// left open leaves no allocation behind once its image is gone.
 Libraries& libraries()
 {
-    static Libraries* all = new Libraries;
+    alignas(Libraries) static unsigned char storage[sizeof(Libraries)];
+    static Libraries* all = new (storage) Libraries;
     return *all;
 }
 

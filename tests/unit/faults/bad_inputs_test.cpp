@@ -18,6 +18,7 @@
 #include "host/qved.h"
 #include "hostsim/app/console.h"
 #include "hostsim/cmdline/input.h"
+#include "hostsim/cmdline/sysvars.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/drawing_file.h"
 #include "scenarios.h"
@@ -154,6 +155,24 @@ TEST_F(BadInputs, SizedAnswersAreCutAndNeverOverflow)
     EXPECT_EQ(qvdbRToS(std::numeric_limits<double>::quiet_NaN(), 2, 2, untouched, 2), ResultError);
     EXPECT_EQ(qvdbRToS(-std::numeric_limits<double>::infinity(), 2, 2, untouched, 2), ResultError);
     qvsim::resetInput();
+}
+
+// Numbers at the edge of a double in every unit mode, and integer variables given
+// numbers no integer holds (regression cases of the script fuzzer).
+TEST_F(BadInputs, NumbersPastWhatTheirFormHoldsAreShownWholeOrRefused)
+{
+    for (int unit = 1; unit <= 5; ++unit)
+        for (double value : {1e300, -1.7976931348623157e308, 9.007199254740993e15, 4.9e-324}) {
+            wchar_t text[128] = L"";
+            EXPECT_EQ(qvdbRToS(value, unit, 8, text, std::size(text)), ResultNormal) << unit << " " << value;
+            EXPECT_GT(std::wcslen(text), 0u) << unit << " " << value;
+            EXPECT_EQ(std::wstring(text).find(L"nan"), std::wstring::npos) << unit << " " << value;
+        }
+    for (const wchar_t* huge : {L"1e308", L"-1e308", L"1e18", L"nan"}) {
+        std::wstring error;
+        EXPECT_FALSE(qvsim::setSysvarFromText(L"LUNITS", huge, error)) << qvsim::toUtf8(huge);
+        EXPECT_FALSE(error.empty()) << qvsim::toUtf8(huge);
+    }
 }
 
 TEST_F(BadInputs, NoCommandWritesANumberThatIsNotFinite)

@@ -54,6 +54,17 @@ bool parsePoint(const std::wstring& s, const Ucs& ucs, QvGePoint3d& world)
 
 void fail(const std::wstring& why) { consoleWrite(L"\n" + why + L" The UCS is unchanged."); }
 
+bool finite(const QvGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const QvGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A UCS whose origin or axes overflowed would leave the drawing unsavable.
+void setIfFinite(Database& db, const Ucs& next)
+{
+    if (!finite(next.origin) || !finite(next.xAxis) || !finite(next.yAxis))
+        return fail(L"That UCS lies beyond the numbers a drawing can hold.");
+    db.setUcs(next);
+}
+
 }  // namespace
 
 void runUcsCommand(Database& db, const std::wstring& argsIn)
@@ -81,21 +92,22 @@ void runUcsCommand(Database& db, const std::wstring& argsIn)
             return fail(L"UCS Origin needs one point: UCS O x,y[,z].");
         Ucs next = current;
         next.origin = origin;
-        db.setUcs(next);
+        setIfFinite(db, next);
         return;
     }
     if (option == L"Z") {
         double degrees = 0.0;
         if (w.size() != 2 || !parseNumber(w[1], degrees))
             return fail(L"UCS Z needs an angle in degrees: UCS Z 30.");
-        const double a = degrees * std::acos(-1.0) / 180.0;
+        // Whole turns first: a huge angle in degrees would overflow in radians.
+        const double a = std::fmod(degrees, 360.0) * std::acos(-1.0) / 180.0;
         Ucs next = current;
         const QvGeVector3d z = current.zAxis();
         next.xAxis = current.xAxis;
         next.xAxis.rotateBy(a, z);
         next.yAxis = current.yAxis;
         next.yAxis.rotateBy(a, z);
-        db.setUcs(next);
+        setIfFinite(db, next);
         return;
     }
     if (option == L"3" || option == L"3POINT") {
@@ -108,7 +120,7 @@ void runUcsCommand(Database& db, const std::wstring& argsIn)
         if (x.isZeroLength() || z.isZeroLength())
             return fail(L"The three points lie on one line.");
         const QvGeVector3d y = z.normal().crossProduct(x).normal();
-        db.setUcs(Ucs{p1, x, y});
+        setIfFinite(db, Ucs{p1, x, y});
         return;
     }
     fail(L"Unknown UCS option \"" + w[0] + L"\".");

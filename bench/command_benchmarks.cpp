@@ -11,7 +11,7 @@
 #include "bench/bench_host.h"
 #include "bench/benchmarks.h"
 #include "bench/summary.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/undo.h"

@@ -9,7 +9,7 @@
 #include "bench/bench_host.h"
 #include "bench/benchmarks.h"
 #include "bench/summary.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/drawing_file.h"
 

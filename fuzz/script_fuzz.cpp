@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/base/console.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/app/host_session.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"

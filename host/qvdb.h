@@ -15,6 +15,7 @@
 #include "qvrx.h"
 
 class QvDbImpObject;  // the host's record behind an object; never seen by modules
+struct QvDbRecordAccess;  // the host's way to that record; defined by the host only
 class QvDbEntity;
 class QvGiWorldDraw;  // a drawing context; modules pass null
 
@@ -77,14 +78,15 @@ public:
     // The handle as hex text, unique in the drawing; empty for an object in no database.
     const wchar_t* handle() const;
 
-    QvDbImpObject* impl() const { return m_imp; }
-
 protected:
     explicit QvDbObject(QvDbImpObject* imp);
     QvDbImpObject* m_imp;
 
     QvDbObject(const QvDbObject&) = delete;
     QvDbObject& operator=(const QvDbObject&) = delete;
+
+private:
+    friend struct QvDbRecordAccess;
 };
 
 class QVHX_API QvDbEntity : public QvDbObject {

@@ -1,16 +1,17 @@
-// qvhost: the simulated drawing host program. Opens a drawing, loads modules, runs a
-// script or an interactive command line, then saves and draws what was asked.
+// qvhost: the simulated drawing host program, kept in the host library. Opens a drawing,
+// loads modules, runs a script or an interactive command line, then saves and draws.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/app/host_session.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/faults/fault_option.h"
+#include "hostsim/host_main.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
@@ -92,7 +93,7 @@ std::string resolveModule(const std::string& name)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int qvhxRunHost(int argc, char** argv)
 {
     std::vector<std::string> modules;
     std::string script, savePath, svgPath, drawing;

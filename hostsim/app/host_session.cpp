@@ -5,9 +5,9 @@
 #include <cwctype>
 #include <sstream>
 
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/base/console.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/app/ucs_command.h"
 #include "hostsim/cmdline/input.h"

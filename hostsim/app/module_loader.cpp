@@ -2,7 +2,7 @@
 // unload message, and the lock a module must lift before it may be unloaded.
 #include <cstring>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/app/registry.h"
 
 #if defined(_WIN32)

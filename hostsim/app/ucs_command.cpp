@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/db/database.h"
 #include "hostsim/geometry/coords.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/line_editor.h"
 #include "hostsim/cmdline/transcript.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN

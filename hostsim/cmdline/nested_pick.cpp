@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/qved.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/cmdline/arming.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/messages.h"

@@ -28,7 +28,7 @@
 #include "hostsim/cmdline/selection_sets.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/cmdline/transcript.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/query.h"

@@ -7,7 +7,7 @@
 
 #include "host/qvdb.h"
 #include "host/qved.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host/qved.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/parse_input.h"
 #include "hostsim/db/database.h"

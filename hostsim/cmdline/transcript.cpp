@@ -1,7 +1,7 @@
 // The transcript's lazy line break after an echoed answer.
 #include "hostsim/cmdline/transcript.h"
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/progress/progress.h"
 
 namespace qvsim {

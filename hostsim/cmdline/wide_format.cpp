@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 
 namespace qvsim {
 

@@ -12,15 +12,15 @@ QvRxClass* QvDbAnnotativeObjectPE::isA() const { return QvDbAnnotativeObjectPE::
 
 bool QvDbAnnotativeObjectPE::annotative(QvDbObject* obj) const
 {
-    return obj && obj->impl() && obj->impl()->annotative;
+    return obj && qvsim::recordOrNull(obj) && qvsim::recordOrNull(obj)->annotative;
 }
 
 Qvhx::ErrorStatus QvDbAnnotativeObjectPE::setAnnotative(QvDbObject* obj, bool annotative)
 {
-    if (!obj || !obj->impl())
+    if (!obj || !qvsim::recordOrNull(obj))
         return Qvhx::eNullObjectPointer;
     if (Qvhx::ErrorStatus es = qvsim::beginChange(obj, false); es != Qvhx::eOk)
         return es;
-    obj->impl()->annotative = annotative;
+    qvsim::recordOrNull(obj)->annotative = annotative;
     return Qvhx::eOk;
 }

@@ -3,7 +3,7 @@
 
 #include <cwctype>
 
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/undo_journal.h"
 

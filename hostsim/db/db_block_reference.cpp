@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/qvdb.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "host/qvdb.h"
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/base/console.h"
+#include "hostsim/db/current_database.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/explode.h"
 #include "hostsim/db/object_access.h"

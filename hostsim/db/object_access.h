@@ -30,10 +30,21 @@ const Database* measuringDatabase(const QvDbImpObject& record);
 // Ends one open of a database record; the writer's close commits its change.
 void endOpen(QvDbImpObject& record);
 
+}  // namespace qvsim
+
+// The record behind an object, for the host's own code (the interface keeps it hidden).
+struct QvDbRecordAccess {
+    static QvDbImpObject* record(const QvDbObject* o) { return o->m_imp; }
+};
+
+namespace qvsim {
+
+inline QvDbImpObject* recordOrNull(const QvDbObject* o) { return o ? QvDbRecordAccess::record(o) : nullptr; }
+
 template <class R>
 inline R& recordOf(const QvDbObject* o)
 {
-    return static_cast<R&>(*o->impl());
+    return static_cast<R&>(*QvDbRecordAccess::record(o));
 }
 
 }  // namespace qvsim

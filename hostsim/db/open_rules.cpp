@@ -1,7 +1,7 @@
 // Opening and closing objects, as a real host enforces it: readers, one writer, erased
 // objects, locked layers, class checks; each refusal with its own status.
 #include "host/qvdb.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
@@ -81,9 +81,9 @@ void endOpen(QvDbImpObject& rec)
 
 Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 {
-    if (!object || !object->impl())
+    if (!object || !recordOrNull(object))
         return Qvhx::eNullObjectPointer;
-    OpenState* st = &object->impl()->id.open;
+    OpenState* st = &recordOrNull(object)->id.open;
     if (!st || !st->writer)
         return Qvhx::eNotOpenForWrite;
     st->changed = true;

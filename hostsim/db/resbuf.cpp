@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/faults/faults.h"
 

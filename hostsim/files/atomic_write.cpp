@@ -7,7 +7,7 @@
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
-#  include "hostsim/app/console.h"
+#  include "hostsim/base/console.h"
 #else
 #  include <fcntl.h>
 #  include <sys/stat.h>

@@ -15,7 +15,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/text_layout.h"
 #include "hostsim/db/transforms.h"

@@ -5,7 +5,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/atomic_write.h"
 #include "hostsim/files/drawing_fields.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 
 #if !defined(_WIN32)
 #  include <unistd.h>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/render/render_svg.h"
 
 namespace qvsim {

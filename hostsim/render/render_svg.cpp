@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/files/atomic_write.h"
 #include "hostsim/render/drawing_view.h"
 #include "hostsim/render/scene_builder.h"

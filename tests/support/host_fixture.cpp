@@ -1,9 +1,9 @@
 // The fresh host of every test, fixture drawings and the held-object check.
 #include "tests/support/host_fixture.h"
 
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/base/console.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/query.h"
 #include "hostsim/files/drawing_file.h"

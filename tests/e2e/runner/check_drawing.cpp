@@ -25,7 +25,7 @@
 #include <rapidjson/document.h>
 
 #include "crxapps/tklib/utility.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/files/drawing_file.h"

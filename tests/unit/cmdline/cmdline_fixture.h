@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/console.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/cmdline/transcript.h"

@@ -8,7 +8,7 @@
 #include "cmdline_fixture.h"
 #include "host/qvdb.h"
 #include "host/qved.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 
 namespace {
 

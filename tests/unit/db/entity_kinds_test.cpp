@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/qvdb.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "tests/support/host_fixture.h"

@@ -2,8 +2,8 @@
 // ids of closed drawings; each refusal with its own status.
 #include <gtest/gtest.h>
 
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "tests/support/host_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/qvresbuf.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "tests/support/host_fixture.h"
 
 namespace {

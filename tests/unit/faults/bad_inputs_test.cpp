@@ -16,7 +16,7 @@
 #include "fault_run.h"
 #include "host/qvdb.h"
 #include "host/qved.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/db/database.h"

@@ -11,7 +11,7 @@
 
 #include "drawing_state.h"
 #include "host/qvdb.h"
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/faults/faults.h"
 
 namespace qvsim {

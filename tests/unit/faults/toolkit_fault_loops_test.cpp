@@ -12,7 +12,7 @@
 #include "crxapps/tklib/utility.h"
 #include "expected_messages.h"
 #include "fault_run.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "scenarios.h"
 #include "tests/support/host_fixture.h"
 

@@ -7,8 +7,8 @@
 
 #include "host/qvdb.h"
 #include "host/qved.h"
-#include "hostsim/app/accounting.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/render/render_svg.h"
 #include "hostsim/render/svg_number.h"
 #include "render_test_helpers.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/qvdb.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 
 namespace render_test {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "crxapps/tscale/dwg_data.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "tests/support/host_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/app/registry.h"
 #include "tests/support/host_fixture.h"
 

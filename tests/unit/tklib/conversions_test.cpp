@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "crxapps/tklib/utility.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 
 namespace {
 

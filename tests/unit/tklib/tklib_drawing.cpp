@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/app/ucs_command.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/drawing_file.h"

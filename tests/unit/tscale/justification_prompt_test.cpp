@@ -7,7 +7,7 @@
 #include "crxapps/tscale/commands.h"
 #include "crxapps/tscale/module_state.h"
 #include "crxapps/tscale/res/resource.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "tscale_fixture.h"
 
 namespace {

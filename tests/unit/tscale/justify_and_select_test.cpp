@@ -6,7 +6,7 @@
 
 #include "crxapps/tklib/utility.h"
 #include "crxapps/tscale/commands.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "host/qvdb.h"
 #include "host/qved.h"
 #include "tscale_fixture.h"

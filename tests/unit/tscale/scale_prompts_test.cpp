@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crxapps/tscale/commands.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/db/database.h"
 #include "tscale_fixture.h"

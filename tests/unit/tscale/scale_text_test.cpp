@@ -4,7 +4,7 @@
 
 #include "crxapps/tklib/utility.h"
 #include "crxapps/tscale/commands.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "host/qved.h"
 #include "tscale_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/app/registry.h"
 #include "tests/support/host_fixture.h"
 #include "windows_paths.h"

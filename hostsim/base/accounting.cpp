@@ -1,5 +1,5 @@
 // The host's counters of held objects, lists, sets and iterators.
-#include "hostsim/app/accounting.h"
+#include "hostsim/base/accounting.h"
 
 namespace qvsim {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/qvap.h"
+#include "hostsim/db/current_database.h"
 
 namespace qvsim {
 
@@ -66,8 +67,6 @@ private:
 };
 
 DocumentManager& documentManager();
-// The current document's database; null when no document is open.
-Database* currentDatabase();
 Document* currentDocument();
 
 }  // namespace qvsim

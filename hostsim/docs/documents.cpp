@@ -1,9 +1,9 @@
 // Documents, the document manager and the reactor base the modules derive from.
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 
 #include <algorithm>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 
 namespace qvsim {
@@ -116,19 +116,26 @@ Document* DocumentManager::find(const std::string& nameOrIndex) const
     return nullptr;
 }
 
+namespace {
+Database* currentDocumentDatabase()
+{
+    Document* doc = currentDocument();
+    return doc ? &doc->database() : nullptr;
+}
+}  // namespace
+
 DocumentManager& documentManager()
 {
-    static DocumentManager* manager = new DocumentManager;
+    static DocumentManager* manager = [] {
+        // The database layer reaches the current drawing through this hook only.
+        setCurrentDatabaseHook(&currentDocumentDatabase);
+        return new DocumentManager;
+    }();
     return *manager;
 }
 
 Document* currentDocument() { return documentManager().current(); }
 
-Database* currentDatabase()
-{
-    Document* doc = currentDocument();
-    return doc ? &doc->database() : nullptr;
-}
 
 }  // namespace qvsim
 

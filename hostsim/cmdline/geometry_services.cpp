@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/qved.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"

@@ -1,5 +1,5 @@
 // The transcript sink and the UTF-8 conversions at the host's edges.
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 
 #include <cstdio>
 

@@ -17,26 +17,11 @@
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/geometry/fonts.h"
 #include "hostsim/render/render_svg.h"
+#include "hostsim/base/text.h"
 
 namespace qvsim {
 
 namespace {
-
-std::wstring upper(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return s;
-}
-
-std::wstring trim(const std::wstring& s)
-{
-    const auto b = s.find_first_not_of(L" \t\r\n");
-    if (b == std::wstring::npos)
-        return L"";
-    const auto e = s.find_last_not_of(L" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Splits "NAME rest of line" into the name and the trimmed rest.
 void splitCommand(const std::wstring& line, std::wstring& name, std::wstring& args)

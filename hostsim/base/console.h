@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostsim/base/utf8.h"
+
 namespace qvsim {
 
 // Writes text to the transcript (converted to UTF-8 at the edge).
@@ -12,9 +14,5 @@ void consoleWrite(std::string_view utf8);
 
 // While a capture is set, output is appended to it instead of going to stdout.
 void setConsoleCapture(std::wstring* capture);
-
-// UTF-8 <-> wide conversions used at the host's edges (files, terminal).
-std::string toUtf8(std::wstring_view text);
-std::wstring fromUtf8(std::string_view text);
 
 }  // namespace qvsim

@@ -10,6 +10,7 @@
 #include "hostsim/base/console.h"
 #include "hostsim/cmdline/line_editor.h"
 #include "hostsim/cmdline/transcript.h"
+#include "hostsim/base/text.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
@@ -94,15 +95,6 @@ QueueSource& queue()
     return *s.queue;
 }
 
-std::wstring trimmed(std::wstring_view s)
-{
-    const auto b = s.find_first_not_of(L" \t\r\n\f\v");
-    if (b == std::wstring_view::npos)
-        return {};
-    const auto e = s.find_last_not_of(L" \t\r\n\f\v");
-    return std::wstring(s.substr(b, e - b + 1));
-}
-
 std::wstring_view lastLine(std::wstring_view prompt)
 {
     const auto nl = prompt.rfind(L'\n');
@@ -129,7 +121,7 @@ Input readInput(std::wstring_view prompt)
             transcriptEcho(L"^C", shown);
             return {Input::Cancel, {}};
         }
-        std::wstring text = trimmed(raw.text);
+        std::wstring text = trim(raw.text);
         if (!text.empty() && text.front() == L';')
             continue;  // a comment: not an answer, not echoed
         transcriptEcho(text, shown);

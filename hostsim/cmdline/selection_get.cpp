@@ -35,6 +35,7 @@
 #include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"
 #include "hostsim/progress/progress.h"
+#include "hostsim/base/text.h"
 
 namespace qvsim {
 
@@ -47,14 +48,6 @@ struct Options {
     bool rejectLocked = false;
     bool single = false;
 };
-
-std::wstring upper(std::wstring_view s)
-{
-    std::wstring out(s);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return out;
-}
 
 bool parseMode(const wchar_t* text, Options& o)
 {

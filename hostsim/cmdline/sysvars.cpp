@@ -14,6 +14,7 @@
 #include "hostsim/cmdline/parse_input.h"
 #include "hostsim/db/database.h"
 #include "hostsim/faults/faults.h"
+#include "hostsim/base/text.h"
 
 namespace qvsim {
 
@@ -63,14 +64,6 @@ std::map<std::wstring, SysvarValue>& sessionValues()
 {
     static std::map<std::wstring, SysvarValue> values;
     return values;
-}
-
-std::wstring upper(std::wstring_view s)
-{
-    std::wstring out(s);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return out;
 }
 
 const VarDef* findVar(std::wstring_view name)

@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "hostsim/base/utf8.h"
 #include "hostsim/geometry/font_files.h"
 #include "hostsim/geometry/text_codes.h"
 
@@ -263,7 +264,7 @@ namespace {
 
 std::wstring printableName(const std::string& name)
 {
-    std::wstring wide = wideFromUtf8(name);
+    std::wstring wide = fromUtf8(name);
     for (wchar_t& c : wide)
         if (c < 0x20 || c == 0x7f)
             c = L'?';
@@ -440,7 +441,7 @@ private:
         if (m_sink)
             m_sink(note);
         else
-            std::cerr << utf8FromWide(note) << '\n';
+            std::cerr << toUtf8(note) << '\n';
     }
 
     FT_Library m_library = nullptr;

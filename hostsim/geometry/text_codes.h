@@ -5,6 +5,8 @@
 // point beyond U+10FFFF) becomes U+FFFD.
 #pragma once
 
+#include "platform/win32/utf8.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,7 @@ void appendCodePoints(std::wstring_view text, std::u32string& out);
 // Any other "%%" is drawn as written.
 void decodeDrawnChars(std::wstring_view text, std::u32string& out);
 
-void appendWide(std::wstring& out, char32_t c);
-std::wstring wideFromUtf8(std::string_view text);
-std::string utf8FromWide(std::wstring_view text);
+// One code point appended as wide characters (a surrogate pair where wchar_t is 16 bits).
+using qvwin::appendWide;
 
 }  // namespace qvsim

@@ -5,6 +5,7 @@
 
 #include "hostsim/base/console.h"
 #include "hostsim/render/render_svg.h"
+#include "hostsim/base/text.h"
 
 namespace qvsim {
 namespace {
@@ -36,13 +37,6 @@ bool splitWords(const std::wstring& args, std::vector<std::wstring>& words)
         i = end;
     }
     return true;
-}
-
-std::wstring upper(std::wstring s)
-{
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towupper(c));
-    return s;
 }
 
 // A count of commands: digits only, 1 to 1000000.

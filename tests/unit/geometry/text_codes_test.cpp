@@ -30,23 +30,5 @@ TEST(PercentCodes, DecodeAsTheHostDrawsThem)
     }
 }
 
-TEST(Utf8, RoundTripsAndReplacesMalformedInput)
-{
-    const std::wstring text = L"a\u00E9\u2300\U0001F600";
-    EXPECT_EQ(wideFromUtf8(utf8FromWide(text)), text);
-    EXPECT_EQ(utf8FromWide(L"\u00E9"), "\xC3\xA9");
-    const struct {
-        std::string bytes;
-        std::wstring wide;
-    } bad[] = {
-        {"\xC3", L"\uFFFD"},            // cut short
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},  // overlong
-        {"a\xFF" "b", L"a\uFFFDb"},
-        {"\xE2\x28\xA1", L"\uFFFD(\uFFFD"},
-    };
-    for (const auto& c : bad)
-        EXPECT_EQ(wideFromUtf8(c.bytes), c.wide);
-}
-
 }  // namespace
 }  // namespace qvsim

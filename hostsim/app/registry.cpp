@@ -2,6 +2,7 @@
 #include "hostsim/app/registry.h"
 
 #include <cwctype>
+#include "hostsim/base/rx_class.h"
 
 namespace qvsim {
 
@@ -134,23 +135,11 @@ bool CommandStack::hasGroup(const std::wstring& group) const
 
 // ---- the registry's classes -----------------------------------------------------
 
-QvRxClass* QvRxDictionary::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvRxDictionary", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvRxDictionary, QvRxObject::desc())
 
-QvRxClass* QvRxDynamicLinker::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvRxDynamicLinker", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvRxDynamicLinker, QvRxObject::desc())
 
-QvRxClass* QvEdCommandStack::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvEdCommandStack", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvEdCommandStack, QvRxObject::desc())
 
 QvRxDictionary* qvrxSysRegistry() { return &qvsim::sysRegistry(); }
 

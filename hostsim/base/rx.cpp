@@ -4,18 +4,13 @@
 #include <string>
 
 #include "host/qvrx.h"
+#include "hostsim/base/rx_class.h"
 
 // ---- QvRxObject ---------------------------------------------------------------
 
 QvRxObject::~QvRxObject() = default;
 
-QvRxClass* QvRxObject::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvRxObject", nullptr);
-    return cls;
-}
-
-QvRxClass* QvRxObject::isA() const { return QvRxObject::desc(); }
+QVSIM_RX_CLASS(QvRxObject, nullptr)
 QvRxObject* QvRxObject::clone() const { return nullptr; }
 Qvhx::ErrorStatus QvRxObject::copyFrom(const QvRxObject*) { return Qvhx::eNotApplicable; }
 bool QvRxObject::isEqualTo(const QvRxObject* other) const { return other == this; }
@@ -59,13 +54,7 @@ QvRxClass::QvRxClass(const wchar_t* name, QvRxClass* parent) : m_impl(new Impl)
 
 QvRxClass::~QvRxClass() { delete m_impl; }
 
-QvRxClass* QvRxClass::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvRxClass", QvRxObject::desc());
-    return cls;
-}
-
-QvRxClass* QvRxClass::isA() const { return QvRxClass::desc(); }
+QVSIM_RX_CLASS(QvRxClass, QvRxObject::desc())
 const wchar_t* QvRxClass::name() const { return m_impl->name.c_str(); }
 QvRxClass* QvRxClass::myParent() const { return m_impl->parent; }
 

@@ -1,14 +1,9 @@
 // The annotative property of entities, offered as a protocol extension of QvDbEntity.
 #include "host/qvdb.h"
 #include "hostsim/db/object_access.h"
+#include "hostsim/base/rx_class.h"
 
-QvRxClass* QvDbAnnotativeObjectPE::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbAnnotativeObjectPE", QvRxObject::desc());
-    return cls;
-}
-
-QvRxClass* QvDbAnnotativeObjectPE::isA() const { return QvDbAnnotativeObjectPE::desc(); }
+QVSIM_RX_CLASS(QvDbAnnotativeObjectPE, QvRxObject::desc())
 
 bool QvDbAnnotativeObjectPE::annotative(QvDbObject* obj) const
 {

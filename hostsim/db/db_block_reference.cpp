@@ -9,6 +9,7 @@
 #include "hostsim/db/transforms.h"
 #include "hostsim/db/value_checks.h"
 #include "hostsim/faults/faults.h"
+#include "hostsim/base/rx_class.h"
 
 using qvsim::InsertRecord;
 
@@ -37,12 +38,7 @@ QvDbObjectIterator::~QvDbObjectIterator()
     --qvsim::accounting().iterators;
 }
 
-QvRxClass* QvDbObjectIterator::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbObjectIterator", QvRxObject::desc());
-    return cls;
-}
-QvRxClass* QvDbObjectIterator::isA() const { return QvDbObjectIterator::desc(); }
+QVSIM_RX_CLASS(QvDbObjectIterator, QvRxObject::desc())
 
 void QvDbObjectIterator::start(bool atEnd)
 {
@@ -71,12 +67,7 @@ void QvDbObjectIterator::step(bool backwards, bool skipDeleted)
 
 QvDbBlockReference::QvDbBlockReference(QvDbImpObject* imp) : QvDbEntity(imp) {}
 
-QvRxClass* QvDbBlockReference::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbBlockReference", QvDbEntity::desc());
-    return cls;
-}
-QvRxClass* QvDbBlockReference::isA() const { return QvDbBlockReference::desc(); }
+QVSIM_RX_CLASS(QvDbBlockReference, QvDbEntity::desc())
 
 QvGePoint3d QvDbBlockReference::position() const { return rec(this).position; }
 Qvhx::ErrorStatus QvDbBlockReference::setPosition(const QvGePoint3d& p)
@@ -118,11 +109,6 @@ QvDbObjectIterator* QvDbBlockReference::attributeIterator() const
 
 QvDbLine::QvDbLine(QvDbImpObject* imp) : QvDbEntity(imp) {}
 
-QvRxClass* QvDbLine::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbLine", QvDbEntity::desc());
-    return cls;
-}
-QvRxClass* QvDbLine::isA() const { return QvDbLine::desc(); }
+QVSIM_RX_CLASS(QvDbLine, QvDbEntity::desc())
 QvGePoint3d QvDbLine::startPoint() const { return qvsim::recordOf<qvsim::LineRecord>(this).start; }
 QvGePoint3d QvDbLine::endPoint() const { return qvsim::recordOf<qvsim::LineRecord>(this).end; }

@@ -7,6 +7,7 @@
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/db/value_checks.h"
+#include "hostsim/base/rx_class.h"
 
 using qvsim::MTextRecord;
 
@@ -39,12 +40,7 @@ QvGeVector3d inPlane(const QvGeVector3d& direction, const QvGeVector3d& normal)
 QvDbMText::QvDbMText() : QvDbEntity(qvsim::newRecord(qvsim::EntityKind::MText).release()) {}
 QvDbMText::QvDbMText(QvDbImpObject* imp) : QvDbEntity(imp) {}
 
-QvRxClass* QvDbMText::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbMText", QvDbEntity::desc());
-    return cls;
-}
-QvRxClass* QvDbMText::isA() const { return QvDbMText::desc(); }
+QVSIM_RX_CLASS(QvDbMText, QvDbEntity::desc())
 
 QvGePoint3d QvDbMText::location() const { return rec(this).location; }
 Qvhx::ErrorStatus QvDbMText::setLocation(const QvGePoint3d& p)

@@ -13,6 +13,7 @@
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/faults/fault_answers.h"
+#include "hostsim/base/rx_class.h"
 
 namespace qvsim {
 
@@ -122,13 +123,7 @@ QvDbObject::~QvDbObject()
         qvsim::endOpen(*imp);
 }
 
-QvRxClass* QvDbObject::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbObject", QvRxObject::desc());
-    return cls;
-}
-
-QvRxClass* QvDbObject::isA() const { return QvDbObject::desc(); }
+QVSIM_RX_CLASS(QvDbObject, QvRxObject::desc())
 
 QvDbObjectId QvDbObject::objectId() const { return m_imp ? qvsim::objectIdOf(*m_imp) : QvDbObjectId::kNull; }
 

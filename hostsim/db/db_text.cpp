@@ -6,6 +6,7 @@
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/value_checks.h"
+#include "hostsim/base/rx_class.h"
 
 using qvsim::TextRecord;
 
@@ -28,12 +29,7 @@ Qvhx::ErrorStatus change(QvDbText* t, T TextRecord::*member, const T& value)
 QvDbText::QvDbText() : QvDbEntity(qvsim::newRecord(qvsim::EntityKind::Text).release()) {}
 QvDbText::QvDbText(QvDbImpObject* imp) : QvDbEntity(imp) {}
 
-QvRxClass* QvDbText::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbText", QvDbEntity::desc());
-    return cls;
-}
-QvRxClass* QvDbText::isA() const { return QvDbText::desc(); }
+QVSIM_RX_CLASS(QvDbText, QvDbEntity::desc())
 
 QvGePoint3d QvDbText::position() const { return rec(this).position; }
 Qvhx::ErrorStatus QvDbText::setPosition(const QvGePoint3d& p)
@@ -149,23 +145,13 @@ Qvhx::ErrorStatus QvDbText::setTextStyleName(const wchar_t* name)
 
 QvDbAttributeDefinition::QvDbAttributeDefinition(QvDbImpObject* imp) : QvDbText(imp) {}
 
-QvRxClass* QvDbAttributeDefinition::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbAttributeDefinition", QvDbText::desc());
-    return cls;
-}
-QvRxClass* QvDbAttributeDefinition::isA() const { return QvDbAttributeDefinition::desc(); }
+QVSIM_RX_CLASS(QvDbAttributeDefinition, QvDbText::desc())
 const wchar_t* QvDbAttributeDefinition::tag() const { return rec(this).tag.c_str(); }
 const wchar_t* QvDbAttributeDefinition::prompt() const { return rec(this).prompt.c_str(); }
 
 QvDbAttribute::QvDbAttribute(QvDbImpObject* imp) : QvDbText(imp) {}
 
-QvRxClass* QvDbAttribute::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvDbAttribute", QvDbText::desc());
-    return cls;
-}
-QvRxClass* QvDbAttribute::isA() const { return QvDbAttribute::desc(); }
+QVSIM_RX_CLASS(QvDbAttribute, QvDbText::desc())
 const wchar_t* QvDbAttribute::tag() const { return rec(this).tag.c_str(); }
 
 QvDbObjectId QvDbAttribute::ownerId() const

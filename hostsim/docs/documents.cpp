@@ -5,6 +5,7 @@
 
 #include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
+#include "hostsim/base/rx_class.h"
 
 namespace qvsim {
 
@@ -141,23 +142,11 @@ Document* currentDocument() { return documentManager().current(); }
 
 // ---- the document classes of the host interface --------------------------------
 
-QvRxClass* QvApDocument::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvApDocument", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvApDocument, QvRxObject::desc())
 
-QvRxClass* QvApDocManager::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvApDocManager", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvApDocManager, QvRxObject::desc())
 
-QvRxClass* QvApDocManagerReactor::desc()
-{
-    static QvRxClass* cls = new QvRxClass(L"QvApDocManagerReactor", QvRxObject::desc());
-    return cls;
-}
+QVSIM_RX_DESC(QvApDocManagerReactor, QvRxObject::desc())
 
 void QvApDocManagerReactor::documentCreateStarted(QvApDocument*) {}
 void QvApDocManagerReactor::documentCreated(QvApDocument*) {}

@@ -69,6 +69,8 @@ struct InputState {
     std::unique_ptr<LineSource> source = std::make_unique<QueueSource>();
     QueueSource* queue = static_cast<QueueSource*>(source.get());
     bool endedAtPrompt = false;
+    bool stopOnRefusal = false;
+    bool stopped = false;
 };
 
 InputState& state()
@@ -107,6 +109,8 @@ Input readInput(std::wstring_view prompt)
 {
     InputState& s = state();
     transcriptWrite(prompt);
+    if (s.stopped)
+        return {Input::End, {}};
     for (;;) {
         LineSource::Raw raw = s.source->next(lastLine(prompt));
         const bool shown = s.source->showsTyping();
@@ -190,11 +194,30 @@ void resetInput()
 {
     queue().lines.clear();
     state().endedAtPrompt = false;
+    state().stopped = false;
     resetTranscript();
 }
 
 bool inputFromScript() { return state().source->isScript(); }
 
 bool scriptEndedAtPrompt() { return state().endedAtPrompt; }
+
+void refuseInput(std::wstring_view why)
+{
+    InputState& s = state();
+    transcriptWrite(why);
+    if (s.stopOnRefusal && !s.stopped) {
+        s.stopped = true;
+        transcriptWrite(L"\n** Stopped at the first refused input: nothing more is read. **");
+    }
+}
+
+void setStopOnRefusal(bool stop)
+{
+    state().stopOnRefusal = stop;
+    state().stopped = false;
+}
+
+bool stoppedOnRefusal() { return state().stopped; }
 
 }  // namespace qvsim

@@ -71,4 +71,12 @@ bool inputFromScript();
 // True once input ended while a prompt other than the idle one was waiting.
 bool scriptEndedAtPrompt();
 
+// A prompt (or the idle command line) refused what was typed: prints why. When
+// refusals stop the input, every later read answers the end of input, so that a
+// script stops at its first refused line instead of carrying on.
+void refuseInput(std::wstring_view why);
+void setStopOnRefusal(bool stop);
+// True once a refusal stopped the input.
+bool stoppedOnRefusal();
+
 }  // namespace qvsim

@@ -56,7 +56,7 @@ SecondPoint askSecondPoint(const QvGePoint3d& first, QvGePoint3d& second)
             second = relative ? first + p.asVector() : p;
             return SecondPoint::Got;
         }
-        qvsim::transcriptWrite(qvsim::msg::kPointRequired);
+        qvsim::refuseInput(qvsim::msg::kPointRequired);
     }
 }
 
@@ -81,7 +81,7 @@ int qvedGetKword(const wchar_t* prompt, wchar_t* result, std::size_t size)
             return cancelled(in);
         if (in.text.empty()) {
             if (arm.flags & qvsim::kNoEmpty) {
-                qvsim::transcriptWrite(qvsim::msg::kKeywordRequired);
+                qvsim::refuseInput(qvsim::msg::kKeywordRequired);
                 continue;
             }
             result[0] = L'\0';
@@ -93,7 +93,7 @@ int qvedGetKword(const wchar_t* prompt, wchar_t* result, std::size_t size)
             qvsim::copyToBuffer(m.global, result, size);
             return ResultNormal;
         }
-        qvsim::transcriptWrite(m.kind == KeywordList::Match::Ambiguous ? qvsim::msg::kAmbiguousKeyword
+        qvsim::refuseInput(m.kind == KeywordList::Match::Ambiguous ? qvsim::msg::kAmbiguousKeyword
                                                                        : qvsim::msg::kInvalidKeyword);
     }
 }
@@ -120,7 +120,7 @@ int qvedGetDist(const QvGePoint3d* base, const wchar_t* prompt, double* result)
             return cancelled(in);
         if (in.text.empty()) {
             if (arm.flags & qvsim::kNoEmpty) {
-                qvsim::transcriptWrite(qvsim::msg::kValueRequired);
+                qvsim::refuseInput(qvsim::msg::kValueRequired);
                 continue;
             }
             return ResultNone;
@@ -141,7 +141,7 @@ int qvedGetDist(const QvGePoint3d* base, const wchar_t* prompt, double* result)
         }
         if (haveValue) {
             if (const wchar_t* refusal = flagRefusal(arm.flags, value)) {
-                qvsim::transcriptWrite(refusal);
+                qvsim::refuseInput(refusal);
                 continue;
             }
             *result = value;
@@ -153,8 +153,8 @@ int qvedGetDist(const QvGePoint3d* base, const wchar_t* prompt, double* result)
             return ResultKeyword;
         }
         if (m.kind == KeywordList::Match::Ambiguous)
-            qvsim::transcriptWrite(qvsim::msg::kAmbiguousKeyword);
+            qvsim::refuseInput(qvsim::msg::kAmbiguousKeyword);
         else
-            qvsim::transcriptWrite(arm.keywords.empty() ? qvsim::msg::kDistance : qvsim::msg::kDistanceOrKeyword);
+            qvsim::refuseInput(arm.keywords.empty() ? qvsim::msg::kDistance : qvsim::msg::kDistanceOrKeyword);
     }
 }

@@ -125,7 +125,7 @@ int qvedNEntSelP(const wchar_t* prompt, EntityName name, QvGePoint3d& point, int
                 setLastKeyword(m.global);
                 return ResultKeyword;
             }
-            transcriptWrite(L"\nRequires a point on an object: x,y or x,y,z.");
+            refuseInput(L"\nRequires a point on an object: x,y or x,y,z.");
         }
     }
     const NestedPick pick = pickNested(*db, {ucsPoint.x, ucsPoint.y}, pickAperture());

@@ -247,7 +247,7 @@ Asked askPoint(const wchar_t* prompt, Point2& p)
             p = {q.x, q.y};
             return Asked::Got;
         }
-        transcriptWrite(L"\nRequires a point: x,y or x,y,z.");
+        refuseInput(L"\nRequires a point: x,y or x,y,z.");
     }
 }
 
@@ -294,7 +294,7 @@ bool promptLoop(const Database& db, Selection& sel)
                     askPoint(L"\nSpecify opposite corner: ", b) == Asked::Cancelled)
                     return false;
             } else {
-                transcriptWrite(L"\n*Invalid selection*\nA window needs two corners: W x1,y1 x2,y2.");
+                refuseInput(L"\n*Invalid selection*\nA window needs two corners: W x1,y1 x2,y2.");
                 continue;
             }
             ids = inWindow(db, a, b, word[0] == L'C');
@@ -317,7 +317,7 @@ bool promptLoop(const Database& db, Selection& sel)
             sel.removing = false;
             continue;
         } else {
-            transcriptWrite(std::wstring(L"\n*Invalid selection*") + kSelectionHelp);
+            refuseInput(std::wstring(L"\n*Invalid selection*") + kSelectionHelp);
             continue;
         }
         const std::size_t before = sel.members.size();

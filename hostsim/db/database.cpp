@@ -5,6 +5,7 @@
 
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/open_state.h"
+#include "hostsim/db/undo.h"
 #include "hostsim/db/undo_journal.h"
 
 namespace qvsim {
@@ -166,11 +167,8 @@ QvDbImpObject* Database::adopt(std::unique_ptr<QvDbImpObject> record)
     record->id.db = this;
     record->id.index = index;
     m_byHandle.emplace(record->handle, index);
-    if (m_undo.active) {
-        m_undo.active->before.emplace_back(index, nullptr);
-        record->id.journaledIn = m_undo.active->serial;
-    }
     m_objects.push_back(std::move(record));
+    journalAdded(*this, *m_objects.back());
     return m_objects.back().get();
 }
 
@@ -225,22 +223,32 @@ void Database::setErased(QvDbImpObject& record, bool erased)
     record.erased = erased;
 }
 
-void Database::willModify(QvDbImpObject& record)
+void Database::willModify(QvDbImpObject& record) { journalBeforeChange(*this, record); }
+
+std::unique_ptr<QvDbImpObject> Database::detachRecord(std::uint32_t index)
 {
-    UndoJournal* j = m_undo.active.get();
-    if (!j || record.id.db != this || record.id.journaledIn == j->serial)
-        return;
-    j->before.emplace_back(record.id.index, record.cloneState());
-    record.id.journaledIn = j->serial;
+    if (!object(index))
+        return nullptr;
+    m_byHandle.erase(m_objects[index]->handle);
+    return std::move(m_objects[index]);
 }
 
-void Database::destroyRecord(std::uint32_t index)
+void Database::reattachRecord(std::unique_ptr<QvDbImpObject> record)
 {
-    QvDbImpObject* r = object(index);
-    if (!r)
+    if (!record || record->id.index >= m_objects.size() || m_objects[record->id.index])
         return;
-    m_byHandle.erase(r->handle);
-    m_objects[index].reset();
+    const std::uint32_t index = record->id.index;
+    m_byHandle[record->handle] = index;
+    m_objects[index] = std::move(record);
+}
+
+std::vector<std::uint32_t> Database::cutModelSpace(std::size_t size)
+{
+    if (size >= m_modelSpace.size())
+        return {};
+    std::vector<std::uint32_t> tail(m_modelSpace.begin() + static_cast<std::ptrdiff_t>(size), m_modelSpace.end());
+    m_modelSpace.resize(size);
+    return tail;
 }
 
 std::unique_ptr<Database> makeEmptyDatabase()

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,21 +138,32 @@ public:
     ExtraFieldsPtr extra;
 
     // ---- undo (hostsim/db/undo.h) ----
-    // Called before an object's state changes: copies it into the running command's journal once.
+    // Called before an object's state changes: keeps its earlier state for the running command.
     void willModify(QvDbImpObject& record);
     struct UndoState {
         std::unique_ptr<UndoJournal> active;              // the running command's journal
-        std::vector<std::unique_ptr<UndoJournal>> done;   // finished commands, latest last
+        std::deque<std::unique_ptr<UndoJournal>> done;    // finished commands, latest last
+        std::deque<std::unique_ptr<UndoJournal>> undone;  // undone commands, the next redo last
         std::uint64_t commandSerial = 0;
     };
     UndoState& undoState() { return m_undo; }
     const UndoState& undoState() const { return m_undo; }  // the renderer's before pictures read it
+    // Counts every change the drawing keeps (commands, undo, redo, host settings): a
+    // document compares it with its value when last saved.
+    std::uint64_t editCount = 0;
     // How many objects of this database are open now.
     std::int64_t openCount = 0;
 
-    // Removes an adopted record for good (undo of an addition). Its index is never reused.
-    void destroyRecord(std::uint32_t index);
-    void truncateModelSpace(std::size_t size) { m_modelSpace.resize(size); }
+    // Takes an adopted record out (undo of an addition); its index is never reused, and
+    // reattachRecord puts it back there (redo).
+    std::unique_ptr<QvDbImpObject> detachRecord(std::uint32_t index);
+    void reattachRecord(std::unique_ptr<QvDbImpObject> record);
+    // Cuts model space to `size` and answers what was cut; appendToModelSpaceOrder puts it back.
+    std::vector<std::uint32_t> cutModelSpace(std::size_t size);
+    void appendToModelSpaceOrder(const std::vector<std::uint32_t>& indices)
+    {
+        m_modelSpace.insert(m_modelSpace.end(), indices.begin(), indices.end());
+    }
     void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
 
 private:

@@ -6,6 +6,7 @@
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/open_state.h"
+#include "hostsim/db/undo.h"
 #include "hostsim/db/text_layout.h"
 #include "hostsim/faults/fault_answers.h"
 
@@ -72,6 +73,7 @@ void endOpen(QvDbImpObject& rec)
         st->writer = false;
         st->changed = false;
         st->relayout = false;
+        journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
     } else {
         --st->readers;
     }

@@ -1,37 +1,222 @@
-// Command journals: recording before-states and putting them back.
+// Command journals: recording what a command changed, keeping the history within its
+// memory bound, and swapping a journal's values back for undo and redo.
 #include "hostsim/db/undo.h"
+
+#include <cstring>
+#include <utility>
 
 #include "hostsim/db/database.h"
 #include "hostsim/db/undo_journal.h"
 
 namespace qvsim {
 
-void beginCommand(Database& db)
+namespace {
+
+std::size_t& limitBytes()
+{
+    static std::size_t limit = std::size_t{256} << 20;
+    return limit;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameLayers(const std::vector<Layer>& a, const std::vector<Layer>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].locked != b[i].locked || a[i].extra != b[i].extra)
+            return false;
+    return true;
+}
+
+bool sameStyles(const std::vector<TextStyle>& a, const std::vector<TextStyle>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].font != b[i].font || !sameBits(a[i].widthFactor, b[i].widthFactor) ||
+            !sameBits(a[i].oblique, b[i].oblique) || a[i].extra != b[i].extra)
+            return false;
+    return true;
+}
+
+bool sameBlocks(const std::vector<BlockDefinition>& a, const std::vector<BlockDefinition>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || std::memcmp(&a[i].base, &b[i].base, sizeof a[i].base) != 0 ||
+            a[i].entities != b[i].entities || a[i].extra != b[i].extra)
+            return false;
+    return true;
+}
+
+bool sameUcs(const Ucs& a, const Ucs& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameScale(const AnnotationScale& a, const AnnotationScale& b)
+{
+    return a.name == b.name && sameBits(a.paper, b.paper) && sameBits(a.drawing, b.drawing);
+}
+
+// Keeps of the state at the command's start only what the command changed.
+void keepChangedWideState(DrawingWideState& w, const Database& db)
+{
+    if (w.layers && sameLayers(*w.layers, db.layers()))
+        w.layers.reset();
+    if (w.styles && sameStyles(*w.styles, db.styles()))
+        w.styles.reset();
+    if (w.blocks && sameBlocks(*w.blocks, db.blocks()))
+        w.blocks.reset();
+    if (w.ucs && sameUcs(*w.ucs, db.ucs()))
+        w.ucs.reset();
+    if (w.annotationScale && sameScale(*w.annotationScale, db.annotationScale()))
+        w.annotationScale.reset();
+    if (w.sysvars && *w.sysvars == db.sysvars)
+        w.sysvars.reset();
+    if (w.extra && *w.extra == db.extra)
+        w.extra.reset();
+}
+
+void swapWideState(DrawingWideState& w, Database& db)
+{
+    if (w.layers)
+        std::swap(*w.layers, db.layers());
+    if (w.styles)
+        std::swap(*w.styles, db.styles());
+    if (w.blocks)
+        std::swap(*w.blocks, db.blocks());
+    if (w.ucs) {
+        const Ucs now = db.ucs();
+        db.setUcs(*w.ucs);
+        w.ucs = now;
+    }
+    if (w.annotationScale)
+        std::swap(*w.annotationScale, db.annotationScale());
+    if (w.sysvars)
+        std::swap(*w.sysvars, db.sysvars);
+    if (w.extra)
+        std::swap(*w.extra, db.extra);
+}
+
+// Compacts the full copy of one object into the fields that differ.
+void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
+{
+    auto it = j.pending.find(index);
+    if (it == j.pending.end())
+        return;
+    if (QvDbImpObject* now = db.object(index)) {
+        journalDifferences(j, index, *it->second, *now);
+        now->id.journaledIn = 0;  // a later change in the same command is recorded again
+    }
+    j.pending.erase(it);
+}
+
+std::size_t historyBytes(const Database::UndoState& u)
+{
+    std::size_t n = 0;
+    for (const auto& j : u.done)
+        n += j->heldBytes;
+    for (const auto& j : u.undone)
+        n += j->heldBytes;
+    return n;
+}
+
+// Forgets the oldest history until it fits beside the running command; the latest
+// finished command stays when nothing runs.
+void trimHistory(Database::UndoState& u)
+{
+    const std::size_t limit = limitBytes();
+    std::size_t held = historyBytes(u) + (u.active ? u.active->runningBytes() : 0);
+    while (held > limit && !u.undone.empty()) {
+        held -= u.undone.front()->heldBytes;
+        u.undone.pop_front();
+    }
+    while (held > limit && !u.done.empty() && (u.active || u.done.size() > 1)) {
+        held -= u.done.front()->heldBytes;
+        u.done.pop_front();
+    }
+}
+
+}  // namespace
+
+void setUndoMemoryLimit(std::size_t bytes) { limitBytes() = bytes; }
+std::size_t undoMemoryLimit() { return limitBytes(); }
+std::size_t undoHistoryBytes(const Database& db) { return historyBytes(db.undoState()); }
+
+void beginCommand(Database& db, std::wstring_view name)
 {
     endCommand(db);
     auto& u = db.undoState();
     auto j = std::make_unique<UndoJournal>();
     j->serial = ++u.commandSerial;
-    j->layers = db.layers();
-    j->styles = db.styles();
-    j->blocks = db.blocks();
-    j->ucs = db.ucs();
-    j->annotationScale = db.annotationScale();
-    j->sysvars = db.sysvars;
-    j->extra = db.extra;
+    j->name = name;
+    j->wide.layers = db.layers();
+    j->wide.styles = db.styles();
+    j->wide.blocks = db.blocks();
+    j->wide.ucs = db.ucs();
+    j->wide.annotationScale = db.annotationScale();
+    j->wide.sysvars = db.sysvars;
+    j->wide.extra = db.extra;
     j->modelSpaceSize = db.modelSpace().size();
     j->nextHandle = db.nextHandle();
     u.active = std::move(j);
 }
 
-void endCommand(Database& db)
+bool endCommand(Database& db)
 {
     auto& u = db.undoState();
-    if (u.active)
-        u.done.push_back(std::move(u.active));
+    if (!u.active)
+        return false;
+    std::unique_ptr<UndoJournal> j = std::move(u.active);
+    while (!j->pending.empty())
+        settlePending(*j, db, j->pending.begin()->first);
+    keepChangedWideState(j->wide, db);
+    j->changes.shrink_to_fit();
+    j->entryStarts.shrink_to_fit();
+    if (j->changedNothing())
+        return false;
+    ++db.editCount;
+    u.undone.clear();  // a new change: what was undone cannot come back
+    j->heldBytes = j->bytes();
+    if (limitBytes() > 0)
+        u.done.push_back(std::move(j));
+    trimHistory(u);
+    return true;
 }
 
-bool undoLastCommand(Database& db)
+void journalBeforeChange(Database& db, QvDbImpObject& record)
+{
+    UndoJournal* j = db.undoState().active.get();
+    if (!j || record.id.db != &db || record.id.journaledIn == j->serial)
+        return;
+    j->pending.emplace(record.id.index, record.cloneState());
+    record.id.journaledIn = j->serial;
+}
+
+void journalObjectClosed(Database& db, QvDbImpObject& record)
+{
+    UndoJournal* j = db.undoState().active.get();
+    if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
+        return;
+    settlePending(*j, db, record.id.index);
+    // Older history gives way as the running command grows, a megabyte at a time.
+    if (j->runningBytes() >= j->trimmedAt + (std::size_t{1} << 20)) {
+        j->trimmedAt = j->runningBytes();
+        trimHistory(db.undoState());
+    }
+}
+
+void journalAdded(Database& db, QvDbImpObject& record)
+{
+    UndoJournal* j = db.undoState().active.get();
+    if (!j)
+        return;
+    j->added.push_back(record.id.index);
+    record.id.journaledIn = j->serial;  // nothing earlier to keep: undo removes it
+}
+
+bool undoLastCommand(Database& db, std::wstring* name)
 {
     if (db.openCount > 0)
         return false;
@@ -42,27 +227,53 @@ bool undoLastCommand(Database& db)
     std::unique_ptr<UndoJournal> j = std::move(u.done.back());
     u.done.pop_back();
 
-    // Latest first, so an object recorded twice ends with its oldest state.
-    for (auto it = j->before.rbegin(); it != j->before.rend(); ++it) {
-        QvDbImpObject* r = db.object(it->first);
-        if (!r)
-            continue;
-        if (it->second) {
-            r->restoreState(*it->second);
-            r->id.journaledIn = 0;
-        } else {
-            db.destroyRecord(it->first);  // added by the command
-        }
-    }
-    db.layers() = std::move(j->layers);
-    db.styles() = std::move(j->styles);
-    db.blocks() = std::move(j->blocks);
-    db.setUcs(j->ucs);
-    db.annotationScale() = j->annotationScale;
-    db.sysvars = std::move(j->sysvars);
-    db.extra = j->extra;
-    db.truncateModelSpace(j->modelSpaceSize);
+    swapJournalFields(*j, db, /*latestFirst=*/true);
+    for (auto it = j->added.rbegin(); it != j->added.rend(); ++it)
+        if (auto r = db.detachRecord(*it))
+            j->addedRecords.push_back(std::move(r));
+    swapWideState(j->wide, db);
+    j->modelSpaceTail = db.cutModelSpace(j->modelSpaceSize);
+    const std::uint64_t handle = db.nextHandle();
     db.setNextHandle(j->nextHandle);
+    j->nextHandle = handle;
+
+    if (name)
+        *name = j->name;
+    ++db.editCount;
+    j->heldBytes = j->bytes();
+    u.undone.push_back(std::move(j));
+    trimHistory(u);
+    return true;
+}
+
+bool redoLastUndone(Database& db, std::wstring* name)
+{
+    if (db.openCount > 0)
+        return false;
+    endCommand(db);
+    auto& u = db.undoState();
+    if (u.undone.empty())
+        return false;
+    std::unique_ptr<UndoJournal> j = std::move(u.undone.back());
+    u.undone.pop_back();
+
+    for (auto it = j->addedRecords.rbegin(); it != j->addedRecords.rend(); ++it)
+        db.reattachRecord(std::move(*it));
+    j->addedRecords.clear();
+    db.appendToModelSpaceOrder(j->modelSpaceTail);
+    j->modelSpaceTail.clear();
+    swapWideState(j->wide, db);
+    swapJournalFields(*j, db, /*latestFirst=*/false);
+    const std::uint64_t handle = db.nextHandle();
+    db.setNextHandle(j->nextHandle);
+    j->nextHandle = handle;
+
+    if (name)
+        *name = j->name;
+    ++db.editCount;
+    j->heldBytes = j->bytes();
+    u.done.push_back(std::move(j));
+    trimHistory(u);
     return true;
 }
 

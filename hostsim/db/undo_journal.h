@@ -1,9 +1,21 @@
-// What one command changed: each touched object's state before its first change, the
-// objects it added, and the small drawing-wide state as it was when the command began.
+// What one command changed, and nothing more: for each touched object only the fields
+// that differ, the objects it added, and the drawing-wide state it changed.
+//
+// A journal is an exchange: applying it swaps the values it holds with the drawing's,
+// so the same journal undoes (applied latest entry first) and then redoes (applied in
+// order). While a command runs, an object being changed has a full copy of its earlier
+// state in `pending`; when the object is closed (or the command ends) the copy is
+// compared with the object and only the differing fields stay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,20 +23,73 @@
 
 namespace qvsim {
 
+// The drawing-wide state a command may change besides its objects.
+struct DrawingWideState {
+    std::optional<std::vector<Layer>> layers;
+    std::optional<std::vector<TextStyle>> styles;
+    std::optional<std::vector<BlockDefinition>> blocks;
+    std::optional<Ucs> ucs;
+    std::optional<AnnotationScale> annotationScale;
+    std::optional<std::map<std::wstring, SysvarValue>> sysvars;
+    std::optional<ExtraFieldsPtr> extra;
+    bool empty() const
+    {
+        return !layers && !styles && !blocks && !ucs && !annotationScale && !sysvars && !extra;
+    }
+};
+
 struct UndoJournal {
     std::uint64_t serial = 0;
-    // Record index and its state before the command; null state: added by the command.
-    std::vector<std::pair<std::uint32_t, std::unique_ptr<QvDbImpObject>>> before;
+    std::wstring name;  // the command's global name
 
-    std::vector<Layer> layers;
-    std::vector<TextStyle> styles;
-    std::vector<BlockDefinition> blocks;
-    Ucs ucs;
-    AnnotationScale annotationScale;
-    std::map<std::wstring, SysvarValue> sysvars;
-    ExtraFieldsPtr extra;
-    std::size_t modelSpaceSize = 0;
+    // Field changes, in the order recorded. Each entry: record index (u32), field mask
+    // (u32, bit n = the nth field of forEachStateField), then each field's value: plain
+    // values as their bytes, others as a u32 index into the side tables below.
+    std::vector<std::byte> changes;
+    std::vector<std::size_t> entryStarts;  // where each entry begins in `changes`
+    std::vector<std::wstring> texts;
+    std::vector<ExtraFieldsPtr> extras;
+    std::vector<std::vector<std::uint32_t>> lists;
+
+    // Objects the command added; while the command is undone their records wait here.
+    std::vector<std::uint32_t> added;
+    std::vector<std::unique_ptr<QvDbImpObject>> addedRecords;
+    std::size_t modelSpaceSize = 0;        // model space before the command
+    std::vector<std::uint32_t> modelSpaceTail;  // what undo cut from it, for redo
     std::uint64_t nextHandle = 1;
+
+    // While recording: the drawing-wide state as the command began. When finished:
+    // only the parts the command changed (swapped like the fields).
+    DrawingWideState wide;
+
+    // While recording: full earlier copies of objects being changed, by record index.
+    std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>> pending;
+
+    bool changedNothing() const { return entryStarts.empty() && added.empty() && wide.empty() && pending.empty(); }
+    // Memory the journal holds, roughly (what the undo limit counts); measured when
+    // the command finishes and after each undo or redo.
+    std::size_t bytes() const;
+    std::size_t heldBytes = 0;
+    // While recording: a quick running figure, and where the last trim looked.
+    std::size_t runningBytes() const
+    {
+        return changes.size() + entryStarts.size() * sizeof(std::size_t) + texts.size() * 64 +
+               pending.size() * 512;
+    }
+    std::size_t trimmedAt = 0;
 };
+
+// Encodes the fields in which `now` differs from `earlier` (same record kind) as one
+// entry; nothing when they are the same. Numbers compare by their bits.
+void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
+                        const QvDbImpObject& now);
+
+// Swaps the values of every entry with the drawing's: latest entry first for undo,
+// first entry first for redo.
+void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst);
+// Writes the values the journal holds onto copies of records, latest entry first (a
+// picture of the drawing before the command): `copyOf` answers the copy to change for
+// a record index, or null to skip it.
+void copyJournalFields(const UndoJournal& j, const std::function<QvDbImpObject*(std::uint32_t)>& copyOf);
 
 }  // namespace qvsim

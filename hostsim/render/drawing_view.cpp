@@ -16,17 +16,27 @@ DrawingView DrawingView::beforeCommands(const Database& db, std::size_t commands
     const std::size_t n = std::min(commands, done.size());
     if (n == 0)
         return view;
-    // Latest journal first, so that an object touched by several commands ends with the
-    // state from before the oldest of them (later entries overwrite earlier ones).
+    // Latest journal first, so that a field touched by several commands ends with its
+    // value from before the oldest of them.
     for (std::size_t i = 0; i < n; ++i) {
         const UndoJournal& j = *done[done.size() - 1 - i];
-        // Within one journal the first entry of an object is its state before the command.
-        for (auto it = j.before.rbegin(); it != j.before.rend(); ++it)
-            view.m_earlier[it->first] = it->second.get();
+        for (std::uint32_t index : j.added)
+            view.m_earlier[index] = nullptr;
+        copyJournalFields(j, [&](std::uint32_t index) -> QvDbImpObject* {
+            auto [it, fresh] = view.m_earlier.try_emplace(index);
+            if (fresh) {
+                const QvDbImpObject* now = db.object(index);
+                if (!now)
+                    return nullptr;
+                it->second = now->cloneState();
+            }
+            return it->second.get();
+        });
+        if (j.wide.blocks)
+            view.m_blocks = &*j.wide.blocks;
     }
     const UndoJournal& oldest = *done[done.size() - n];
     view.m_modelSpaceSize = std::min(oldest.modelSpaceSize, db.modelSpace().size());
-    view.m_blocks = &oldest.blocks;
     view.m_commandsBack = n;
     return view;
 }
@@ -35,7 +45,7 @@ const QvDbImpObject* DrawingView::record(std::uint32_t index) const
 {
     const QvDbImpObject* r = nullptr;
     if (auto it = m_earlier.find(index); it != m_earlier.end())
-        r = it->second;
+        r = it->second.get();
     else
         r = m_db->object(index);
     return r && !r->erased ? r : nullptr;

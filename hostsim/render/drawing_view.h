@@ -2,20 +2,22 @@
 // either as they are now or as they were before the last commands.
 //
 // The state before a command comes from the undo journals the database keeps anyway
-// (hostsim/db/undo.h): each journal holds the state of every object a command touched
-// from just before its first change, the objects it added, the size model space had
-// and the block table. So a before picture costs nothing while commands run, needs no
+// (hostsim/db/undo.h): each journal holds the earlier values of the fields a command
+// changed, the objects it added, the size model space had and the block table when the
+// command changed it. A before picture copies the touched records and writes the
+// earlier values onto the copies. So it costs nothing while commands run, needs no
 // call before each command, and follows UNDO (an undone command is no longer "last").
 // Text styles and the drawing folder are read as they are now (commands do not change
 // them).
 //
 // Error contract: never fails; asking for more commands than were recorded goes back
 // as far as the journals reach (commandsBack() tells how far). A view holds pointers
-// into the database and its journals: use it before the drawing changes again.
+// into the database: use it before the drawing changes again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -54,7 +56,7 @@ private:
     std::size_t m_modelSpaceSize;  // model space of the past is a prefix of today's
     const std::vector<BlockDefinition>* m_blocks;
     // Earlier states by record index; a null state hides a record added since.
-    std::unordered_map<std::uint32_t, const QvDbImpObject*> m_earlier;
+    std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>> m_earlier;
     std::size_t m_commandsBack = 0;
 };
 

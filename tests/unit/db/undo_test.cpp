@@ -68,17 +68,85 @@ TEST_F(Undo, TheStateBeforeEachCommandComesBack)
     EXPECT_FALSE(qvsim::undoLastCommand(db())) << "nothing is left to undo";
 }
 
-TEST_F(Undo, OnlyTouchedObjectsAreKeptAndEachOnce)
+TEST_F(Undo, RedoPutsBackWhatUndoTookAndANewChangeForgetsIt)
 {
-    qvsim::beginCommand(db());
+    const std::string original = drawing();
+    qvsim::beginCommand(db(), L"FIRST");
+    scale("1B", 2.0);
+    QvDbMText* m = nullptr;
+    ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+    m->setContents(L"changed once");
+    m->close();
+    scale("1B", 3.0);  // the same object again, after it was closed
+    ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+    m->setAttachment(QvDbMText::kBottomLeft);  // another field of it
+    m->close();
+    db().setErased(*db().findByHandle(0x60), true);
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    const std::string after = drawing();
+
+    std::wstring name;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(qvsim::undoLastCommand(db(), &name)) << round;
+        EXPECT_EQ(name, L"FIRST");
+        EXPECT_EQ(drawing(), original) << round;
+        ASSERT_TRUE(qvsim::redoLastUndone(db(), &name)) << round;
+        EXPECT_EQ(drawing(), after) << round;
+    }
+    EXPECT_FALSE(qvsim::redoLastUndone(db())) << "nothing is undone";
+
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    qvsim::beginCommand(db(), L"SECOND");
     scale("1A", 2.0);
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    EXPECT_FALSE(qvsim::redoLastUndone(db())) << "a new change forgets what was undone";
+    expectNothingHeld();
+}
+
+TEST_F(Undo, JournalsHoldOnlyTheFieldsThatChanged)
+{
+    // Opened for write and closed unchanged, or only read: the command changed nothing.
+    qvsim::beginCommand(db(), L"NOTHING");
+    QvDbObject* obj = nullptr;
+    ASSERT_EQ(qvdbOpenObject(obj, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+    obj->close();
+    ASSERT_EQ(qvdbOpenObject(obj, idOf("30"), QvDb::kForRead), Qvhx::eOk);
+    obj->close();
+    EXPECT_FALSE(qvsim::endCommand(db()));
+    EXPECT_TRUE(db().undoState().done.empty());
+    EXPECT_FALSE(qvsim::undoLastCommand(db())) << "a command that changed nothing is not undone";
+
+    // A scaled text keeps its points and height, not its text, style or layer.
+    qvsim::beginCommand(db(), L"SCALE");
     scale("1A", 2.0);
-    scale("60", 2.0);
-    QvDbObject* reader = nullptr;
-    ASSERT_EQ(qvdbOpenObject(reader, idOf("30"), QvDb::kForRead), Qvhx::eOk);  // reading copies nothing
-    reader->close();
-    EXPECT_EQ(db().undoState().active->before.size(), 2u);
-    qvsim::endCommand(db());
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    const qvsim::UndoJournal& j = *db().undoState().done.back();
+    EXPECT_EQ(j.entryStarts.size(), 1u);
+    EXPECT_TRUE(j.texts.empty());
+    EXPECT_LE(j.changes.size(), 8u + 2 * sizeof(QvGePoint3d) + sizeof(double));
+}
+
+TEST_F(Undo, TheHistoryKeepsWithinItsLimitAndTheLatestCommandStays)
+{
+    const std::size_t saved = qvsim::undoMemoryLimit();
+    qvsim::setUndoMemoryLimit(1);
+    for (int i = 0; i < 5; ++i) {
+        qvsim::beginCommand(db(), L"SCALE");
+        scale("1A", 2.0);
+        qvsim::endCommand(db());
+    }
+    EXPECT_EQ(db().undoState().done.size(), 1u);
+    EXPECT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_FALSE(qvsim::undoLastCommand(db()));
+
+    qvsim::setUndoMemoryLimit(0);
+    const std::string before = drawing();
+    qvsim::beginCommand(db(), L"SCALE");
+    scale("1A", 2.0);
+    EXPECT_TRUE(qvsim::endCommand(db())) << "the change is still reported";
+    EXPECT_FALSE(qvsim::undoLastCommand(db())) << "a limit of 0 keeps no history";
+    EXPECT_NE(drawing(), before);
+    qvsim::setUndoMemoryLimit(saved);
 }
 
 TEST_F(Undo, AddedObjectsGoAwayAndTheirIdsNameNothing)

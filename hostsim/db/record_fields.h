@@ -1,0 +1,77 @@
+// Every state field of a record, visited in one fixed order per kind: what lets undo
+// compare a record with its earlier copy and keep only the fields that differ.
+//
+// Identity (database, index, wrapper, open state) is not state. The handle is left out
+// too: it never changes once a record is adopted. A paragraph's size memo is a cache,
+// not state; whoever changes a paragraph's fields this way forgets it.
+#pragma once
+
+#include "hostsim/db/records.h"
+
+namespace qvsim {
+
+// Calls f(field...) with the same field of each record, for every state field of the
+// kind. All records must be of `kind`. Field order is fixed: undo journals number
+// fields by their place in it (at most 32 per kind).
+template <class F, class... R>
+void forEachStateField(EntityKind kind, F&& f, R&... r)
+{
+    f(r.erased...);
+    f(r.annotative...);
+    f(r.owner...);
+    f(r.ownerIndex...);
+    f(r.layer...);
+    f(r.normal...);
+    f(r.extra...);
+    switch (kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute:
+        f(asTextRecord(r).position...);
+        f(asTextRecord(r).alignment...);
+        f(asTextRecord(r).height...);
+        f(asTextRecord(r).rotation...);
+        f(asTextRecord(r).widthFactor...);
+        f(asTextRecord(r).oblique...);
+        f(asTextRecord(r).thickness...);
+        f(asTextRecord(r).horzMode...);
+        f(asTextRecord(r).vertMode...);
+        f(asTextRecord(r).mirrorX...);
+        f(asTextRecord(r).mirrorY...);
+        f(asTextRecord(r).style...);
+        f(asTextRecord(r).text...);
+        f(asTextRecord(r).tag...);
+        f(asTextRecord(r).prompt...);
+        break;
+    case EntityKind::MText:
+        f(asMTextRecord(r).location...);
+        f(asMTextRecord(r).direction...);
+        f(asMTextRecord(r).width...);
+        f(asMTextRecord(r).textHeight...);
+        f(asMTextRecord(r).lineSpacingFactor...);
+        f(asMTextRecord(r).attachment...);
+        f(asMTextRecord(r).style...);
+        f(asMTextRecord(r).contents...);
+        break;
+    case EntityKind::RText:
+        f(asRTextRecord(r).position...);
+        f(asRTextRecord(r).height...);
+        f(asRTextRecord(r).rotation...);
+        f(asRTextRecord(r).style...);
+        f(asRTextRecord(r).contents...);
+        break;
+    case EntityKind::BlockReference:
+        f(asInsertRecord(r).block...);
+        f(asInsertRecord(r).position...);
+        f(asInsertRecord(r).scale...);
+        f(asInsertRecord(r).rotation...);
+        f(asInsertRecord(r).attributes...);
+        break;
+    case EntityKind::Line:
+        f(asLineRecord(r).start...);
+        f(asLineRecord(r).end...);
+        break;
+    }
+}
+
+}  // namespace qvsim

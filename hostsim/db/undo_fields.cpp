@@ -1,0 +1,198 @@
+// Undo journal entries: which fields of a record differ from its earlier copy, kept as
+// compact bytes, and swapping or copying them back.
+#include <cstring>
+#include <type_traits>
+
+#include "hostsim/db/record_fields.h"
+#include "hostsim/db/undo_journal.h"
+
+namespace qvsim {
+
+namespace {
+
+template <class T>
+constexpr bool kPlain = std::is_trivially_copyable_v<T>;
+
+void appendBytes(std::vector<std::byte>& out, const void* p, std::size_t n)
+{
+    const auto* b = static_cast<const std::byte*>(p);
+    out.insert(out.end(), b, b + n);
+}
+
+std::uint32_t readU32(const std::vector<std::byte>& in, std::size_t at)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, in.data() + at, sizeof v);
+    return v;
+}
+
+// ---- one field: same, record, swap, copy ----
+
+template <class T>
+bool sameValue(const T& a, const T& b)
+{
+    if constexpr (kPlain<T>)
+        return std::memcmp(&a, &b, sizeof(T)) == 0;  // by bits: -0 and NaN count
+    else if constexpr (std::is_same_v<T, RareText>)
+        return static_cast<std::wstring_view>(a) == static_cast<std::wstring_view>(b);
+    else if constexpr (std::is_same_v<T, ExtraFieldsPtr>)
+        return a.get() == b.get();
+    else
+        return a == b;
+}
+
+// The side table of a non-plain field kind.
+template <class T, class Journal>
+auto& sideTable(Journal& j)
+{
+    if constexpr (std::is_same_v<T, ExtraFieldsPtr>)
+        return j.extras;
+    else if constexpr (std::is_same_v<T, std::vector<std::uint32_t>>)
+        return j.lists;
+    else
+        return j.texts;  // std::wstring and RareText
+}
+
+template <class T>
+void recordValue(UndoJournal& j, const T& value)
+{
+    if constexpr (kPlain<T>) {
+        appendBytes(j.changes, &value, sizeof(T));
+    } else {
+        auto& table = sideTable<T>(j);
+        const auto at = static_cast<std::uint32_t>(table.size());
+        if constexpr (std::is_same_v<T, RareText>)
+            table.push_back(static_cast<const std::wstring&>(value));
+        else
+            table.push_back(value);
+        appendBytes(j.changes, &at, sizeof at);
+    }
+}
+
+template <class T>
+constexpr std::size_t encodedSize()
+{
+    return kPlain<T> ? sizeof(T) : sizeof(std::uint32_t);
+}
+
+template <class T>
+void swapValue(UndoJournal& j, std::size_t at, T& live)
+{
+    if constexpr (kPlain<T>) {
+        T held;
+        std::memcpy(&held, j.changes.data() + at, sizeof(T));
+        std::memcpy(j.changes.data() + at, &live, sizeof(T));
+        live = held;
+    } else if constexpr (std::is_same_v<T, RareText>) {
+        std::wstring& held = j.texts[readU32(j.changes, at)];
+        std::wstring now = live;
+        live = std::move(held);
+        held = std::move(now);
+    } else {
+        std::swap(live, sideTable<T>(j)[readU32(j.changes, at)]);
+    }
+}
+
+template <class T>
+void copyValue(const UndoJournal& j, std::size_t at, T& copy)
+{
+    if constexpr (kPlain<T>)
+        std::memcpy(&copy, j.changes.data() + at, sizeof(T));
+    else if constexpr (std::is_same_v<T, RareText>)
+        copy = j.texts[readU32(j.changes, at)];
+    else
+        copy = sideTable<T>(j)[readU32(j.changes, at)];
+}
+
+// Walks the values of the entry at `start` onto `target`, one call per field held.
+template <class Op>
+void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, Op&& op)
+{
+    const std::uint32_t mask = readU32(j.changes, start + 4);
+    std::size_t at = start + 8;
+    int field = 0;
+    forEachStateField(target.kind, [&](auto& live) {
+        using T = std::remove_reference_t<decltype(live)>;
+        if (mask & (1u << field)) {
+            op(at, live);
+            at += encodedSize<T>();
+        }
+        ++field;
+    }, target);
+    if (target.kind == EntityKind::MText)
+        asMTextRecord(target).sizeMemo = MTextSizeMemo{};  // measured from other fields
+}
+
+}  // namespace
+
+void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
+                        const QvDbImpObject& now)
+{
+    if (earlier.kind != now.kind)
+        return;
+    std::uint32_t mask = 0;
+    int field = 0;
+    forEachStateField(now.kind, [&](const auto& a, const auto& b) {
+        if (!sameValue(a, b))
+            mask |= 1u << field;
+        ++field;
+    }, earlier, now);
+    if (mask == 0)
+        return;
+    j.entryStarts.push_back(j.changes.size());
+    appendBytes(j.changes, &index, sizeof index);
+    appendBytes(j.changes, &mask, sizeof mask);
+    field = 0;
+    forEachStateField(now.kind, [&](const auto& a) {
+        if (mask & (1u << field))
+            recordValue(j, a);
+        ++field;
+    }, earlier);
+}
+
+void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst)
+{
+    const std::size_t n = j.entryStarts.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t start = j.entryStarts[latestFirst ? n - 1 - k : k];
+        QvDbImpObject* r = db.object(readU32(j.changes, start));
+        if (!r)
+            continue;
+        walkEntry(j, start, *r, [&](std::size_t at, auto& live) { swapValue(j, at, live); });
+    }
+}
+
+void copyJournalFields(const UndoJournal& j, const std::function<QvDbImpObject*(std::uint32_t)>& copyOf)
+{
+    for (auto it = j.entryStarts.rbegin(); it != j.entryStarts.rend(); ++it) {
+        QvDbImpObject* r = copyOf(readU32(j.changes, *it));
+        if (!r)
+            continue;
+        walkEntry(j, *it, *r, [&](std::size_t at, auto& copy) { copyValue(j, at, copy); });
+    }
+}
+
+std::size_t UndoJournal::bytes() const
+{
+    std::size_t n = sizeof(*this) + changes.capacity() + entryStarts.capacity() * sizeof(std::size_t);
+    for (const std::wstring& t : texts)
+        n += sizeof(t) + (t.capacity() + 1) * sizeof(wchar_t);
+    n += extras.capacity() * sizeof(ExtraFieldsPtr);
+    for (const auto& l : lists)
+        n += sizeof(l) + l.capacity() * sizeof(std::uint32_t);
+    n += added.capacity() * sizeof(std::uint32_t) + modelSpaceTail.capacity() * sizeof(std::uint32_t);
+    // Full copies: a record and its text, as a rough figure per copy.
+    n += (pending.size() + addedRecords.size()) * 512;
+    if (wide.layers)
+        n += wide.layers->size() * sizeof(Layer);
+    if (wide.styles)
+        n += wide.styles->size() * (sizeof(TextStyle) + 32);
+    if (wide.blocks)
+        for (const BlockDefinition& b : *wide.blocks)
+            n += sizeof(b) + b.entities.size() * sizeof(std::uint32_t);
+    if (wide.sysvars)
+        n += wide.sysvars->size() * 96;
+    return n;
+}
+
+}  // namespace qvsim

@@ -138,6 +138,22 @@ void trimHistory(Database::UndoState& u)
     }
 }
 
+// The end of an undo or redo: the handle counter swapped like the rest, the journal
+// moved to the other stack.
+void finishExchange(Database& db, std::unique_ptr<UndoJournal> j, std::deque<std::unique_ptr<UndoJournal>>& to,
+                    std::wstring* name)
+{
+    const std::uint64_t handle = db.nextHandle();
+    db.setNextHandle(j->nextHandle);
+    j->nextHandle = handle;
+    if (name)
+        *name = j->name;
+    ++db.editCount;
+    j->heldBytes = j->bytes();
+    to.push_back(std::move(j));
+    trimHistory(db.undoState());
+}
+
 }  // namespace
 
 void setUndoMemoryLimit(std::size_t bytes) { limitBytes() = bytes; }
@@ -233,16 +249,7 @@ bool undoLastCommand(Database& db, std::wstring* name)
             j->addedRecords.push_back(std::move(r));
     swapWideState(j->wide, db);
     j->modelSpaceTail = db.cutModelSpace(j->modelSpaceSize);
-    const std::uint64_t handle = db.nextHandle();
-    db.setNextHandle(j->nextHandle);
-    j->nextHandle = handle;
-
-    if (name)
-        *name = j->name;
-    ++db.editCount;
-    j->heldBytes = j->bytes();
-    u.undone.push_back(std::move(j));
-    trimHistory(u);
+    finishExchange(db, std::move(j), u.undone, name);
     return true;
 }
 
@@ -264,16 +271,7 @@ bool redoLastUndone(Database& db, std::wstring* name)
     j->modelSpaceTail.clear();
     swapWideState(j->wide, db);
     swapJournalFields(*j, db, /*latestFirst=*/false);
-    const std::uint64_t handle = db.nextHandle();
-    db.setNextHandle(j->nextHandle);
-    j->nextHandle = handle;
-
-    if (name)
-        *name = j->name;
-    ++db.editCount;
-    j->heldBytes = j->bytes();
-    u.done.push_back(std::move(j));
-    trimHistory(u);
+    finishExchange(db, std::move(j), u.done, name);
     return true;
 }
 

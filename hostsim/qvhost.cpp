@@ -2,12 +2,15 @@
 // loads modules, runs a script or an interactive command line, then saves and draws.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <tuple>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "hostsim/base/console.h"
 #include "hostsim/app/host_session.h"
+#include "hostsim/app/module_paths.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/faults/fault_option.h"
@@ -24,71 +27,57 @@ namespace {
 
 const char kUsage[] =
     "usage: qvhost [--load MODULE]... [--script FILE|-] [--save FILE] [--svg FILE] [--strict]\n"
-    "              [DRAWING.json]\n"
+    "              [--stop-on-error | --keep-going] [DRAWING.json]\n"
     "\n"
     "Opens DRAWING.json (or a new empty drawing), loads each MODULE, then reads commands\n"
     "from the script (one input per line; '-' is standard input) or, without --script,\n"
     "from standard input: interactively when it is a terminal.\n"
     "\n"
-    "  --load MODULE   load a module (a path; a bare name is also looked for beside qvhost)\n"
-    "  --script FILE   read input from FILE ('-' for standard input)\n"
-    "  --save FILE     when the script has ended, save the current drawing to FILE\n"
-    "  --svg FILE      when the script has ended, draw the current drawing into FILE\n"
-    "  --strict        exit non-zero when a command leaves objects, lists, sets or\n"
-    "                  iterators held\n"
-    "  --fault KIND:N  make the Nth host call of KIND fail once (OpenForWrite:3, ...)\n"
-    "  --help          show this text\n"
+    "  --load MODULE    load a module (a path, or a bare file name beside qvhost)\n"
+    "  --script FILE    read input from FILE ('-' for standard input)\n"
+    "  --save FILE      when the script has ended, save the current drawing to FILE\n"
+    "  --svg FILE       when the script has ended, draw the current drawing into FILE\n"
+    "  --stop-on-error  end the script at the first refused input (an unknown command,\n"
+    "                   an answer a prompt refused) and save nothing\n"
+    "  --strict         exit non-zero when a command leaves objects, lists, sets or\n"
+    "                   iterators held; implies --stop-on-error\n"
+    "  --keep-going     carry on after a refused input, also with --strict\n"
+    "  --fault KIND:N   make the Nth host call of KIND fail once (OpenForWrite:3, ...)\n"
+    "  --help           show this text\n"
     "\n"
     "Exit codes: 0 the script ran to its end; 2 bad argument; 3 unreadable drawing;\n"
     "4 something left held after a command (--strict); 5 the script ended while a prompt\n"
     "was waiting; 6 a module could not be loaded; 7 the drawing or picture could not be\n"
-    "written.\n";
+    "written; 8 the script stopped at a refused input (--stop-on-error).\n";
+
+// A --save or --svg target that cannot be written is refused before any work is done.
+bool checkTarget(const std::string& option, const std::string& path, bool picture, std::string& why)
+{
+    if (path.empty())
+        return true;
+    namespace fs = std::filesystem;
+    const fs::path p(path);
+    if (picture && p.extension() != ".svg") {
+        why = option + " " + path + ": a picture is named .svg";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) {
+        why = option + " " + path + ": there is no folder " + folder.string();
+        return false;
+    }
+    if (fs::is_directory(p, ec)) {
+        why = option + " " + path + ": that is a folder";
+        return false;
+    }
+    return true;
+}
 
 int usageError(const std::string& why)
 {
     std::fprintf(stderr, "qvhost: %s\n%s", why.c_str(), "Try 'qvhost --help'.\n");
     return qvsim::kExitUsage;
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string programFolder()
-{
-#if !defined(_WIN32)
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n > 0) {
-        buf[n] = '\0';
-        std::string path(buf);
-        const auto slash = path.rfind('/');
-        if (slash != std::string::npos)
-            return path.substr(0, slash);
-    }
-#else
-    // The program's own folder, never the current one: a bare module name must not
-    // pick up a file planted where the user happens to be.
-    std::wstring path(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n > 0 && n < path.size()) {
-        path.resize(n);
-        const auto slash = path.find_last_of(L"\\/");
-        if (slash != std::wstring::npos)
-            return qvsim::toUtf8(path.substr(0, slash));
-    }
-#endif
-    return ".";
-}
-
-std::string resolveModule(const std::string& name)
-{
-    if (fileExists(name) || name.find_first_of("/\\") != std::string::npos)
-        return name;
-    const std::string beside = programFolder() + "/" + name;
-    return fileExists(beside) ? beside : name;
 }
 
 }  // namespace
@@ -98,6 +87,7 @@ int qvhxRunHost(int argc, char** argv)
     std::vector<std::string> modules;
     std::string script, savePath, svgPath, drawing;
     bool haveScript = false;
+    bool stopOnError = false, keepGoing = false;
     qvsim::HostOptions options;
 
     for (int i = 1; i < argc; ++i) {
@@ -113,6 +103,12 @@ int qvhxRunHost(int argc, char** argv)
             return qvsim::kExitOk;
         } else if (arg == "--strict") {
             options.strict = true;
+            stopOnError = stopOnError || !keepGoing;
+        } else if (arg == "--stop-on-error") {
+            stopOnError = true;
+        } else if (arg == "--keep-going") {
+            keepGoing = true;
+            stopOnError = false;
         } else if (arg == "--load" || arg == "--script" || arg == "--save" || arg == "--svg") {
             const char* v = value(arg.c_str());
             if (!v)
@@ -139,6 +135,14 @@ int qvhxRunHost(int argc, char** argv)
         }
     }
 
+    options.stopOnError = stopOnError && !keepGoing;
+    for (const auto& [option, path, picture] :
+         {std::tuple{"--save", savePath, false}, std::tuple{"--svg", svgPath, true}}) {
+        std::string why;
+        if (!checkTarget(option, path, picture, why))
+            return usageError(why);
+    }
+
     if (haveScript && script != "-") {
         std::string error;
         if (!qvsim::openScriptFile(script, error)) {
@@ -149,6 +153,8 @@ int qvhxRunHost(int argc, char** argv)
         qvsim::useStandardInput(/*forceScript=*/haveScript);
     }
 
+    // A person at a terminal is asked before a changed drawing is dropped; a script never.
+    options.askToSave = !qvsim::inputFromScript();
     qvsim::HostSession session(options);
     if (!drawing.empty()) {
         std::string error;
@@ -161,13 +167,19 @@ int qvhxRunHost(int argc, char** argv)
     }
     for (const std::string& m : modules) {
         std::string error;
-        if (!session.loadModule(resolveModule(m), error)) {
+        if (!session.loadModule(qvsim::resolveModulePath(m), error)) {
             std::fprintf(stderr, "qvhost: cannot load module %s: %s\n", m.c_str(), error.c_str());
             return qvsim::kExitModule;
         }
     }
 
     int code = session.run();
+    if (session.stopped()) {
+        // A script that stopped half-way leaves its targets as they were.
+        savePath.clear();
+        svgPath.clear();
+        std::fprintf(stderr, "qvhost: the script stopped at a refused input; nothing was saved\n");
+    }
 
     if (!savePath.empty()) {
         std::string error;

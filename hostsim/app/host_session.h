@@ -1,21 +1,31 @@
 // The host's idle command line: runs host commands and module commands, keeps undo,
-// and checks after every command that nothing was left held.
+// checks after every command that nothing was left held, and never drops a changed
+// drawing without asking (in an interactive session).
 //
-// [X] host commands OPEN, NEW, CLOSE, SAVE, SWITCH, DOCS, UCS, SETVAR, UNDO/U, LOAD,
-//     UNLOAD, CALL (start a command as a program call), RENDER, HELP, QUIT
+// [X] host commands from one table (host_commands.h): OPEN, NEW, CLOSE, SAVE, SWITCH,
+//     DOCS, UCS, SETVAR/GETVAR, LIST, UNDO/U, REDO, LOAD, UNLOAD, CALL (start a command
+//     as a program call), RENDER, HELP [name], QUIT
 // [X] module commands by local name or "_" + global name, case-insensitive
 // [X] leftover accounting after every command; strict mode fails on it
+// [X] each drawing knows whether it changed since opened or saved; QUIT, CLOSE and
+//     the end of input ask "Save changes to NAME?" when the session asks (interactive)
+// [X] stop on error: the first refused input ends the input (scripts fail loudly)
 // [ ] transparent commands, command macros, menus
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
+#include <vector>
+
+#include "hostsim/app/host_commands.h"
 
 namespace qvsim {
 
+class Document;
+
 struct HostOptions {
-    bool strict = false;  // leftovers after a command end the session with failure
+    bool strict = false;       // leftovers after a command end the session with failure
+    bool stopOnError = false;  // an unknown command or a refused input ends the input
+    bool askToSave = false;    // ask before a changed drawing is closed (a person is there)
 };
 
 // Exit codes of the host program.
@@ -27,6 +37,7 @@ enum ExitCode : int {
     kExitScriptEnded = 5,    // the script ended while a prompt was waiting
     kExitModule = 6,         // a module could not be loaded
     kExitSave = 7,           // the drawing or picture could not be written
+    kExitStopped = 8,        // stop on error: the script stopped at a refused input
 };
 
 class HostSession {
@@ -36,7 +47,7 @@ public:
     // Reads idle-prompt lines until QUIT or the end of input; answers the exit code.
     int run();
     // Runs one idle-prompt line (a command name, or a host command with its arguments).
-    // False when the session must end (QUIT, strict failure).
+    // False when the session must end (QUIT, strict failure, stopped on error).
     bool execute(const std::wstring& line);
     // Runs a registered command; `programCall` marks it as started by a program.
     void runModuleCommand(const std::wstring& typedName, bool programCall);
@@ -48,20 +59,32 @@ public:
     bool loadModule(const std::string& path, std::string& error);
     bool renderCurrent(const std::string& path, std::string& error);
 
+    // Asks whether to save a changed drawing before it goes (when the session asks).
+    // False when the user cancelled: the drawing must stay.
+    bool mayDiscard(Document& doc);
+    // mayDiscard for every open drawing; false when any answer was Cancel.
+    bool mayEndSession();
+
+    const std::vector<HostCommand>& hostCommands() const { return m_commands; }
     int exitCode() const { return m_exitCode; }
     void setExitCode(int code) { if (m_exitCode == kExitOk) m_exitCode = code; }
+    // True when the session stopped at a refused input (nothing is to be saved then).
+    bool stopped() const;
 
 private:
-    using Handler = std::function<bool(const std::wstring& args)>;
     void registerHostCommands();
+    void runHostCommand(const HostCommand& command, const std::wstring& args);
     // After a command: warn about anything held; in strict mode end the session.
     bool checkLeftovers(const std::wstring& commandName);
     void message(const std::wstring& text);
+    // Saves a document to its own file, asking for a name when it has none.
+    bool saveAsked(Document& doc);
 
     HostOptions m_options;
-    std::map<std::wstring, Handler> m_hostCommands;
+    std::vector<HostCommand> m_commands;
     int m_exitCode = kExitOk;
     bool m_quit = false;
+    bool m_inputGone = false;  // the end of input answered a question: nothing more can be asked
 };
 
 }  // namespace qvsim

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hostsim/base/console.h"
+#include "hostsim/app/module_paths.h"
 #include "hostsim/app/registry.h"
 
 #if defined(_WIN32)
@@ -22,13 +23,18 @@ void* openLibrary(const std::string& path, std::string& error)
     const std::wstring wide = fromUtf8(path);
     HMODULE h = LoadLibraryW(wide.c_str());
     if (!h)
-        error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        error = fileExists(path) ? path + " is not a module (error " + std::to_string(GetLastError()) + ")"
+                                 : "there is no file " + path;
     return reinterpret_cast<void*>(h);
 #else
+    if (!fileExists(path)) {
+        error = "there is no file " + path;
+        return nullptr;
+    }
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* why = dlerror();
-        error = why ? why : ("cannot load " + path);
+        error = path + " is not a module: " + (why ? why : "the dynamic loader refused it");
     }
     return h;
 #endif

@@ -48,6 +48,10 @@ void Document::setPath(std::string path)
     m_wideName = fromUtf8(m_path.empty() ? std::string("Drawing") : m_path);
 }
 
+bool Document::modified() const { return m_db->editCount != m_savedEdits; }
+
+void Document::markSaved() { m_savedEdits = m_db->editCount; }
+
 std::string Document::folder() const
 {
     const auto slash = m_path.find_last_of("/\\");
@@ -108,7 +112,11 @@ void DocumentManager::setCurrent(Document* doc) { m_current = doc; }
 Document* DocumentManager::find(const std::string& nameOrIndex) const
 {
     if (!nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(), ::isdigit)) {
-        const std::size_t index = std::stoul(nameOrIndex);
+        // Digits past the count of open drawings name none; no conversion can overflow.
+        const std::size_t digits = nameOrIndex.find_first_not_of('0');
+        if (digits == std::string::npos || nameOrIndex.size() - digits > 9)
+            return nullptr;
+        const std::size_t index = std::stoul(nameOrIndex.substr(digits));
         return index >= 1 && index <= m_docs.size() ? m_docs[index - 1].get() : nullptr;
     }
     for (const auto& d : m_docs)

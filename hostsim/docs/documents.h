@@ -6,6 +6,7 @@
 // [ ] lock modes, activation and the other reactor notifications (never sent)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,16 @@ public:
     void setPath(std::string path);
     // The folder of the drawing file ("" when unsaved): fonts are looked up there first.
     std::string folder() const;
+    // True when the drawing changed since it was opened or last saved.
+    bool modified() const;
+    // The drawing as it is now is what its file holds.
+    void markSaved();
 
 private:
     std::unique_ptr<Database> m_db;
     std::string m_path;
     std::wstring m_wideName;
+    std::uint64_t m_savedEdits = 0;
 };
 
 class DocumentManager final : public QvApDocManager {
@@ -57,7 +63,8 @@ public:
     // recently opened remaining document becomes current.
     void close(Document* doc);
     void setCurrent(Document* doc);
-    // Finds by position (1-based) or by file name; null when none.
+    // Finds by position (1-based) or by file name; null when none (a position past the
+    // open drawings, however many digits, included).
     Document* find(const std::string& nameOrIndex) const;
 
 private:

@@ -12,6 +12,7 @@
 //   ;@ exit N            the exit code qvhost must end with (0 when not given)
 //   ;@ resources FILE    the module runs beside this string table instead of its own
 //   ;@ nosave            the session saves nothing
+//   ;@ keepgoing         the script feeds refused input on purpose: carry on after it
 // With QVHX_E2E_UPDATE=1 in the environment the transcript is written to expected.txt
 // instead of compared (for a new case; read it through before keeping it).
 #if defined(_WIN32)
@@ -49,6 +50,7 @@ struct Options {
 };
 
 struct Directives {
+    bool keepGoing = false;
     std::string drawing;
     std::vector<std::string> copies;
     std::string resources;
@@ -100,6 +102,8 @@ bool parseDirectives(const std::string& script, Directives& d, std::string& erro
             d.resources = value;
         else if (key == "nosave")
             d.save = false;
+        else if (key == "keepgoing")
+            d.keepGoing = true;
         else {
             error = "unknown directive: " + line;
             return false;
@@ -267,6 +271,8 @@ int main(int argc, char** argv)
                                      "--load", module.generic_string(), "--script", script.generic_string()};
     if (d.save)
         args.insert(args.end(), {"--save", (work / "out.json").generic_string()});
+    if (d.keepGoing)
+        args.push_back("--keep-going");
     if (!d.drawing.empty())
         args.push_back((work / "in.json").generic_string());
 

@@ -132,7 +132,7 @@ TEST_F(FaultRegistry, TheHostProgramTakesTheOption)
     const std::string out = stem + ".out";
     std::ofstream(script) << "SCALETEXT\nALL\n\n\n5\n";
     auto run = [&](const std::string& option) {
-        const std::string command = bin + "/qvhost --strict --load " + bin + "/qvTscale.crx " + option +
+        const std::string command = bin + "/qvhost --strict --keep-going --load " + bin + "/qvTscale.crx " + option +
                                     " --script " + script + " " + QVTEST_FIXTURES_DIR "/faults_every_kind.json > " +
                                     out + " 2>&1";
         const int status = std::system(command.c_str());

@@ -54,7 +54,7 @@ std::size_t count(const std::string& text, const std::string& what)
 TEST(HostProgram, LoadUnloadAndReloadTheModule)
 {
     const std::string module = kBin + "/qvTscale.crx";
-    const HostRun run = runHost("--strict", "LOAD " + module + "\nHELP\nUNLOAD qvTscale.crx\nHELP\n_SCALETEXT\nLOAD " +
+    const HostRun run = runHost("--strict --keep-going", "LOAD " + module + "\nHELP\nUNLOAD qvTscale.crx\nHELP\n_SCALETEXT\nLOAD " +
                                             module + "\nHELP\nQUIT\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(count(run.output, "Module commands: SCALETEXT, JUSTIFYTEXT."), 2u) << run.output;
@@ -79,7 +79,15 @@ TEST(HostProgram, ExitCodes)
         {"unreadable drawing", "/nonexistent/drawing.json", "", 3, "/nonexistent/drawing.json"},
         {"module not found", "--load /nonexistent/qvTscale.crx", "", 6, "cannot load module"},
         {"script ends at a prompt", module, "SCALETEXT\n", 5, "Select objects:"},
-        {"unsaved picture", "--svg /nonexistent/folder/a.svg", "", 7, "cannot draw"},
+        {"picture in no folder", "--svg /nonexistent/folder/a.svg", "", 2, "there is no folder"},
+        {"picture not named .svg", "--svg picture.png", "", 2, "a picture is named .svg"},
+        {"drawing in no folder", "--save /nonexistent/folder/a.json", "", 2, "there is no folder"},
+        {"unsavable picture", "--svg .", "", 2, "is named .svg"},
+        {"unknown command stops a strict script", "--strict --save out.json", "FROB\nDOCS\n", 8,
+         "Unknown command \"FROB\""},
+        {"refused answer stops the script", module + " --stop-on-error", "SCALETEXT\nALL\n\nNOPE\n", 8,
+         "Stopped at the first refused input"},
+        {"keep going carries on", "--strict --keep-going", "FROB\nDOCS\n", 0, "(current)"},
     };
     for (const Case& c : cases) {
         const HostRun run = runHost(c.args, c.script);

@@ -95,3 +95,56 @@ TEST(HostProgram, ExitCodes)
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
     }
 }
+
+// What the host commands say back: values read, commands named, errors that keep the
+// session. Each case runs its own script on the same drawing.
+TEST(HostProgram, HostCommandsAnswer)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> says;  // in this order
+    };
+    const std::string drawing = std::string(" ") + QVTEST_FIXTURES_DIR + "/tscale_second.json";
+    const Case cases[] = {
+        {"LIST names every property, points in the UCS",
+         "UCS O 1,1\nLIST\nH 401\n\n",
+         {"TEXT  handle 401  layer 0  style Standard", "text \"Second drawing\"", "height 3.50",
+          "justification Left", "position 4.00,4.00,0.00"}},
+        {"GETVAR and SETVAR without a value show it; SETVAR confirms",
+         "GETVAR LUPREC\nSETVAR luprec\nSETVAR LUPREC 3\nSETVAR LUPREC 9\nGETVAR NOSUCH\n",
+         {"LUPREC = 2", "LUPREC = 2", "LUPREC = 3", "LUPREC requires an integer from 0 to 8.",
+          "Unknown system variable \"NOSUCH\"."}},
+        {"HELP NAME by name or alias",
+         "HELP save\nHELP U\nHELP FROB\n",
+         {"SAVE [file]  saves the current drawing", "UNDO  undoes the last command", "also U",
+          "No command \"FROB\""}},
+        {"UNDO and REDO name the command; one that changed nothing is not counted",
+         "SCALETEXT\nH 401\n\n\n7\nJUSTIFYTEXT\nH 401\n\n^C\nUNDO\nREDO\nU\nU\nREDO\nREDO\n",
+         {"SCALETEXT undone.", "SCALETEXT redone.", "SCALETEXT undone.", "Nothing to undo.", "SCALETEXT redone.",
+          "Nothing to redo."}},
+        {"a drawing number past range is refused and the session kept",
+         "SWITCH 99999999999999999999\nSWITCH 0\nSWITCH 1\n",
+         {"No open drawing \"99999999999999999999\"", "No open drawing \"0\"", "is current."}},
+        {"opening an open file switches to it; DOCS marks changes",
+         std::string("NEW\nOPEN") + drawing + "\nSETVAR LUPREC 3\nDOCS\n",
+         {"New drawing Drawing is current.", "is already open: it is now the current drawing.",
+          "(changed)  (current)"}},
+        {"LOAD finds a bare name beside qvhost; a file that is no module says so",
+         "UNLOAD qvTscale.crx\nLOAD qvTscale.crx\nLOAD " + std::string(QVTEST_FIXTURES_DIR) + "/tscale_second.json\n",
+         {"Unloaded qvTscale.crx.", "Loaded qvTscale.crx.", "is not a module:"}},
+    };
+    const std::string module = " --load " + kBin + "/qvTscale.crx";
+    for (const Case& c : cases) {
+        const HostRun run = runHost("--keep-going" + module + drawing, c.script);
+        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.output;
+        std::size_t at = 0;
+        for (const std::string& s : c.says) {
+            const std::size_t found = run.output.find(s, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": no \"" << s << "\" after offset " << at << "\n"
+                                                << run.output;
+            if (found != std::string::npos)
+                at = found + s.size();
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/parse_input.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/undo.h"
 #include "hostsim/faults/faults.h"
 #include "hostsim/base/text.h"
 
@@ -43,6 +44,8 @@ const VarDef kVars[] = {
     {L"DYNMODE", TypeShort, Where::Session, false, -3, 3, false, std::int64_t{0}},
     {L"ERRNO", TypeShort, Where::Session, false, -32768, 32767, false, std::int64_t{0}},
     {L"PICKBOX", TypeReal, Where::Session, false, 0.0, kNoLimit, true, 0.1},
+    // Megabytes of undo history one drawing may hold; 0 keeps none (hostsim/db/undo.h).
+    {L"UNDOMEMORY", TypeShort, Where::Session, false, 0, 32767, false, std::int64_t{256}},
     {L"CMDACTIVE", TypeShort, Where::Computed, true, 0, 0, false, std::int64_t{0}},
     {L"CANNOSCALE", TypeString, Where::Computed, false, 0, 0, false, std::wstring(L"1:1")},
     {L"CANNOSCALEVALUE", TypeReal, Where::Computed, true, 0, 0, false, 1.0},
@@ -187,6 +190,8 @@ SetResult store(const VarDef& def, const SysvarValue& value)
         const SysvarValue stored = def.type == TypeReal ? SysvarValue(v) : SysvarValue(static_cast<std::int64_t>(v));
         if (def.where == Where::Session) {
             sessionValues()[def.name] = stored;
+            if (std::wstring_view(def.name) == L"UNDOMEMORY")
+                setUndoMemoryLimit(static_cast<std::size_t>(v) << 20);
             return SetResult::Ok;
         }
         Database* db = currentDatabase();
@@ -245,6 +250,7 @@ int linearPrecision() { return static_cast<int>(std::get<std::int64_t>(valueOf(*
 void resetSessionSysvars()
 {
     sessionValues().clear();
+    setUndoMemoryLimit(static_cast<std::size_t>(std::get<std::int64_t>(findVar(L"UNDOMEMORY")->initial)) << 20);
     commandState() = CommandState{};
 }
 

@@ -5,7 +5,8 @@
 //     default 2), LUPREC (short, drawing, 0..8, default 4)
 // [X] CMDECHO (short, 0..1, default 1), DYNMODE (short, -3..3, default 0: a headless
 //     host has no pointer input), ERRNO (short, default 0), PICKBOX (real, the pick
-//     aperture's half size in drawing units, > 0, default 0.1)
+//     aperture's half size in drawing units, > 0, default 0.1), UNDOMEMORY (short,
+//     megabytes of undo history per drawing, 0..32767, default 256; 0 keeps none)
 // [X] CMDACTIVE (short, read-only: 1 while a command runs, 4 while input comes from a
 //     script, 0x20 while the command was started as a program call)
 // [X] CANNOSCALE (string, drawing: "paper:drawing", e.g. "1:50"),

@@ -131,7 +131,7 @@ void BenchHost::undo()
 {
     const std::wstring ran = m_transcript;
     run(L"UNDO", {});
-    if (m_transcript.find(L"Undone.") == std::wstring::npos)
+    if (m_transcript.find(L" undone.") == std::wstring::npos)
         giveUp("UNDO did not undo: " + qvsim::toUtf8(m_transcript));
     m_transcript = ran;
 }

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         qvbench::registerCommandBenchmarks({n});
         qvbench::registerFileBenchmarks({n}, workFolder);
         qvbench::registerMemoryBenchmarks({n});
+        qvbench::registerUndoBenchmarks({n});
     }
     qvbench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,5 +13,7 @@ void registerCommandBenchmarks(const std::vector<std::size_t>& sizes);
 void registerFileBenchmarks(const std::vector<std::size_t>& sizes, const std::string& workFolder);
 // Heap held per text object after loading and after a command, per size.
 void registerMemoryBenchmarks(const std::vector<std::size_t>& sizes);
+// The undo history after ten commands over every text, and after 300,000 cancelled ones.
+void registerUndoBenchmarks(const std::vector<std::size_t>& sizes);
 
 }  // namespace qvbench

@@ -94,6 +94,10 @@ public:
 };
 
 QVHX_API QvRxDictionary* qvrxSysRegistry();
+// The system's library loader tells the host of a library it could not load for a
+// module (the path it looked at, and the system error code), so that the host can name
+// it when the module then fails to initialise. Sent by the loader, not by modules.
+QVHX_API void qvrxNoteLibraryNotLoaded(const wchar_t* path, std::uint32_t error);
 // Declares the module able to work with several open documents.
 QVHX_API bool qvrxRegisterAppMDIAware(void* appId);
 

@@ -1,6 +1,8 @@
 // Loading and unloading modules the way a real host does: version check, load message,
 // unload message, and the lock a module must lift before it may be unloaded.
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "hostsim/base/console.h"
 #include "hostsim/app/module_paths.h"
@@ -56,6 +58,28 @@ void closeLibrary(void* library)
 #else
     dlclose(library);
 #endif
+}
+
+// The last library the system could not load for a module, while one initialises.
+struct LibraryNotLoaded {
+    bool noted = false;
+    std::wstring path;
+    std::uint32_t error = 0;
+};
+
+LibraryNotLoaded& libraryNotLoaded()
+{
+    static LibraryNotLoaded last;
+    return last;
+}
+
+std::string whyNotLoaded(std::uint32_t error)
+{
+    switch (error) {
+    case 126: return "there is no such file";
+    case 193: return "it is no library that can be loaded";
+    default: return "system error " + std::to_string(error);
+    }
 }
 
 std::string lastComponent(const std::string& path)
@@ -141,12 +165,16 @@ bool ModuleLoader::load(const std::string& path, std::string& error)
     LoadedModule* raw = module.get();
     m_modules.push_back(std::move(module));
 
+    libraryNotLoaded() = {};
     const std::int32_t result = entry(QvRx::kInitAppMsg, raw);
     if (result != QvRx::kRetOK) {
         // The module refused to load: it has registered nothing we must keep.
         std::erase_if(m_modules, [raw](const auto& m) { return m.get() == raw; });
         closeLibrary(library);
         error = lastComponent(path) + " failed to initialise (answer " + std::to_string(result) + ")";
+        const LibraryNotLoaded& missing = libraryNotLoaded();
+        if (missing.noted)
+            error += "; it could not load " + toUtf8(missing.path) + ": " + whyNotLoaded(missing.error);
         return false;
     }
     return true;
@@ -182,3 +210,12 @@ void ModuleLoader::unloadAll()
 }
 
 }  // namespace qvsim
+
+void qvrxNoteLibraryNotLoaded(const wchar_t* path, std::uint32_t error)
+{
+    qvsim::LibraryNotLoaded& last = qvsim::libraryNotLoaded();
+    last.noted = true;
+    last.error = error;
+    // A name of any length is kept only as far as a path can reach.
+    last.path = path ? std::wstring(path, std::min<std::size_t>(std::wcslen(path), 4096)) : std::wstring(L"?");
+}

@@ -156,6 +156,9 @@ bool findResourceString(HMODULE handle, std::uint16_t id, std::wstring& text, bo
 
 using namespace qvwin::detail;
 
+// The host's hook, bound when the host library is there (a module always runs in one).
+__attribute__((weak, visibility("default"))) void qvrxNoteLibraryNotLoaded(const wchar_t* path, std::uint32_t error);
+
 HMODULE LoadLibraryW(LPCWSTR fileName) { return LoadLibraryExW(fileName, nullptr, 0); }
 
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags)
@@ -163,7 +166,12 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags)
     std::string path;
     if (reserved || (flags & ~kDataFlags) != 0 || !libraryPath(fileName, path))
         return fail(ERROR_INVALID_PARAMETER);
-    return (flags & kDataFlags) != 0 ? loadResourceLibrary(path) : loadCodeLibrary(path);
+    HMODULE loaded = (flags & kDataFlags) != 0 ? loadResourceLibrary(path) : loadCodeLibrary(path);
+    // The system tells the host which file it could not load, as a loader's trace would:
+    // the host names it if the module then fails. Absent outside a host (tests).
+    if (!loaded && &qvrxNoteLibraryNotLoaded)
+        qvrxNoteLibraryNotLoaded(fileName, GetLastError());
+    return loaded;
 }
 
 BOOL FreeLibrary(HMODULE module)

@@ -148,3 +148,20 @@ TEST(HostProgram, HostCommandsAnswer)
         }
     }
 }
+
+// A module moved without its resource library: the module's own message stays, and the
+// host names the file the system could not load for it.
+TEST(HostProgram, AMissingResourceLibraryIsNamed)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qvhx_moved_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(kBin + "/qvTscale.crx", dir / "qvTscale.crx", fs::copy_options::overwrite_existing);
+    const HostRun run = runHost("--load " + (dir / "qvTscale.crx").string(), "");
+    fs::remove_all(dir);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find("Error: crxapps/tklib/utility@72 Could not load resource dll"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("it could not load " + (dir / "qvTscaleRes.dll").string() + ": there is no such file"),
+              std::string::npos)
+        << run.output;
+}

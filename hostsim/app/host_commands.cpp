@@ -133,7 +133,7 @@ void HostSession::registerHostCommands()
                 return;
             std::string error;
             if (!openDrawing(fileArgument(a), error))
-                say(L"Cannot open " + fromUtf8(fileArgument(a)) + L": " + fromUtf8(error));
+                refuseInput(L"\nCannot open " + fromUtf8(fileArgument(a)) + L": " + fromUtf8(error));
             else
                 say(L"Opened " + currentName() + L".");
         });
@@ -241,7 +241,7 @@ void HostSession::registerHostCommands()
                 return;
             std::string error;
             if (!loadModule(resolveModulePath(name), error))
-                say(L"Cannot load " + fromUtf8(name) + L": " + fromUtf8(error));
+                refuseInput(L"\nCannot load " + fromUtf8(name) + L": " + fromUtf8(error));
             else
                 say(L"Loaded " + fromUtf8(name) + L".");
         });
@@ -250,7 +250,7 @@ void HostSession::registerHostCommands()
         [](const std::wstring& args) {
             std::string error;
             if (!moduleLoader().unload(fileArgument(args), error))
-                say(L"Cannot unload " + args + L": " + fromUtf8(error));
+                refuseInput(L"\nCannot unload " + args + L": " + fromUtf8(error));
             else
                 say(L"Unloaded " + args + L".");
         });
@@ -258,7 +258,7 @@ void HostSession::registerHostCommands()
         [this](const std::wstring& args) {
             const std::wstring name = trim(args);
             if (name.empty()) {
-                say(L"CALL needs a command name: CALL SCALETEXT");
+                refuseInput(L"\nCALL needs a command name: CALL SCALETEXT");
                 return;
             }
             runModuleCommand(name, true);

@@ -52,7 +52,7 @@ bool parsePoint(const std::wstring& s, const Ucs& ucs, QvGePoint3d& world)
     return true;
 }
 
-void fail(const std::wstring& why) { consoleWrite(L"\n" + why + L" The UCS is unchanged."); }
+void fail(const std::wstring& why) { refuseInput(L"\n" + why + L" The UCS is unchanged."); }
 
 bool finite(const QvGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 bool finite(const QvGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -115,7 +115,9 @@ Input readInput(std::wstring_view prompt)
         LineSource::Raw raw = s.source->next(lastLine(prompt));
         const bool shown = s.source->showsTyping();
         if (raw.kind == LineSource::Raw::End) {
-            if (prompt != kIdlePrompt && !s.endedAtPrompt) {
+            // A person's end of input (Ctrl-D) at a prompt is only a cancel of it; a
+            // script that ends there is worth a note and an exit code.
+            if (prompt != kIdlePrompt && !s.endedAtPrompt && s.source->isScript()) {
                 s.endedAtPrompt = true;
                 transcriptWrite(L"\n** The script ended while a prompt was waiting; the prompt is answered as a cancel. **");
             }

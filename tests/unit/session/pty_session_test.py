@@ -126,6 +126,10 @@ def case_ctrl_d_asks(qvhost, drawing, work):
     s = Session([qvhost, drawing], work)
     try:
         change(s)
+        s.send("SETVAR\r")
+        s.expect("Enter variable name: ")
+        s.send("\x04")                     # Ctrl-D at a prompt: only that prompt ends
+        s.expect("Command: ")
         s.send("\x04")                     # Ctrl-D at Command:
         s.expect(QUESTION)
         s.send("\x03")                     # Ctrl-C cancels the question, as any prompt
@@ -133,7 +137,8 @@ def case_ctrl_d_asks(qvhost, drawing, work):
         s.send("\x04")
         s.expect(QUESTION)
         s.send("no\r")
-        assert s.wait() == 0
+        assert s.wait() == 0, "a person's Ctrl-D at a prompt is no script ending early"
+        assert "script ended" not in ESCAPES.sub(b"", s.screen).decode()
     finally:
         s.close()
 

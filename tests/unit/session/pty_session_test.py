@@ -11,6 +11,7 @@ import signal
 import struct
 import sys
 import tempfile
+import time
 import fcntl
 import termios
 
@@ -47,7 +48,14 @@ class Session:
                 raise AssertionError("qvhost ended waiting for %r; screen:\n%s" % (text, plain.decode(errors="replace")))
             self.screen += chunk
 
-    def send(self, keys):
+    def send(self, keys, timeout=20.0):
+        """Types keys once the line editor reads keys one by one (the terminal out of
+        line mode), so that nothing typed is lost to the switch."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("the line editor never took the keyboard")
+            time.sleep(0.005)
         os.write(self.fd, keys.encode() if isinstance(keys, str) else keys)
 
     def wait(self, timeout=20.0):
@@ -144,7 +152,7 @@ def case_ctrl_d_asks(qvhost, drawing, work):
 
 
 def main():
-    qvhost, fixture = sys.argv[1], sys.argv[2]
+    qvhost, fixture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = 0
     for name, case in [("QUIT: Cancel, then No", case_quit_cancel_then_no),
                        ("CLOSE: Yes saves", case_close_yes_saves),

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The unsaved-changes question as a person meets it at a terminal: qvhost runs in a
-pseudo-terminal, keys are written to it and the screen is read back.
+"""The unsaved-changes question, and values read back, as a person meets them at a
+terminal: qvhost runs in a pseudo-terminal, keys are written to it and the screen is
+read back.
 Usage: pty_session_test.py QVHOST FIXTURE.json"""
 import os
 import pty
@@ -97,6 +98,17 @@ def case_quit_cancel_then_no(qvhost, drawing, work):
     s = Session([qvhost, drawing], work)
     try:
         change(s)
+        s.expect("Command: ")
+        s.send("GETVAR LUPREC\r")
+        s.expect("LUPREC = 3")
+        s.expect("Command: ")
+        s.send("LIST\r")
+        s.expect("Select objects: ")
+        s.send("H 401\r")
+        s.expect("1 found")
+        s.send("\r")
+        s.expect("TEXT  handle 401  layer 0  style Standard")
+        s.expect("height 3.500")           # LUPREC 3 now
         s.send("QUIT\r")
         s.expect(QUESTION)
         s.send("C\r")                      # Cancel keeps the session
@@ -154,7 +166,7 @@ def case_ctrl_d_asks(qvhost, drawing, work):
 def main():
     qvhost, fixture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = 0
-    for name, case in [("QUIT: Cancel, then No", case_quit_cancel_then_no),
+    for name, case in [("GETVAR, LIST; QUIT: Cancel, then No", case_quit_cancel_then_no),
                        ("CLOSE: Yes saves", case_close_yes_saves),
                        ("Ctrl-D asks", case_ctrl_d_asks)]:
         work = tempfile.mkdtemp(prefix="qvhx_pty_")

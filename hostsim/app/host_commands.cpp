@@ -1,7 +1,6 @@
 // The host commands: one table of names, aliases, usage and handlers.
 #include "hostsim/app/host_commands.h"
 
-
 #include "host/qved.h"
 #include "hostsim/app/entity_listing.h"
 #include "hostsim/app/host_session.h"
@@ -22,7 +21,6 @@
 namespace qvsim {
 
 namespace {
-
 
 void splitFirst(const std::wstring& line, std::wstring& first, std::wstring& rest)
 {

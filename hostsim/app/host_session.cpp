@@ -23,7 +23,6 @@ namespace qvsim {
 
 namespace {
 
-
 // Two names of one file: compared as absolute, normalised paths.
 bool sameFile(const std::string& a, const std::string& b)
 {

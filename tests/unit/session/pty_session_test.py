@@ -163,12 +163,34 @@ def case_ctrl_d_asks(qvhost, drawing, work):
         s.close()
 
 
+def case_new_drawing_asks_for_a_name(qvhost, drawing, work):
+    s = Session([qvhost], work)             # a new drawing, never saved
+    try:
+        s.expect("Command: ")
+        s.send("SETVAR TEXTSIZE 5\r")
+        s.expect("TEXTSIZE = 5")
+        s.expect("Command: ")
+        s.send("CLOSE\r")
+        s.expect(QUESTION + " Drawing?")
+        s.send("y\r")
+        s.expect("Save the drawing as: ")
+        s.send("named.json\r")
+        s.expect("Saved named.json.")
+        s.expect("Command: ")
+        s.send("QUIT\r")
+        assert s.wait() == 0
+    finally:
+        s.close()
+    assert os.path.exists(os.path.join(work, "named.json")), "the new drawing must be saved under the name given"
+
+
 def main():
     qvhost, fixture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = 0
     for name, case in [("GETVAR, LIST; QUIT: Cancel, then No", case_quit_cancel_then_no),
                        ("CLOSE: Yes saves", case_close_yes_saves),
-                       ("Ctrl-D asks", case_ctrl_d_asks)]:
+                       ("Ctrl-D asks", case_ctrl_d_asks),
+                       ("a new drawing is saved under the name asked for", case_new_drawing_asks_for_a_name)]:
         work = tempfile.mkdtemp(prefix="qvhx_pty_")
         drawing = os.path.join(work, "drawing.json")
         shutil.copy(fixture, drawing)

@@ -42,7 +42,8 @@ const char kUsage[] =
     "  --strict         exit non-zero when a command leaves objects, lists, sets or\n"
     "                   iterators held; implies --stop-on-error\n"
     "  --keep-going     carry on after a refused input, also with --strict\n"
-    "  --fault KIND:N   make the Nth host call of KIND fail once (OpenForWrite:3, ...)\n"
+    "  --fault KIND:N   make the Nth host call of KIND fail once (OpenForWrite:3, ...);\n"
+    "                   at exit, says on standard error whether that call was reached\n"
     "  --help           show this text\n"
     "\n"
     "Exit codes: 0 the script ran to its end; 2 bad argument; 3 unreadable drawing;\n"
@@ -78,6 +79,16 @@ int usageError(const std::string& why)
 {
     std::fprintf(stderr, "qvhost: %s\n%s", why.c_str(), "Try 'qvhost --help'.\n");
     return qvsim::kExitUsage;
+}
+
+// With --fault, the run ends by saying whether the armed call was reached: a fault that
+// was never injected proves nothing.
+int finish(int code)
+{
+    const std::string report = qvsim::faultOutcomeReport();
+    if (!report.empty())
+        std::fprintf(stderr, "qvhost: %s\n", report.c_str());
+    return code;
 }
 
 }  // namespace
@@ -160,7 +171,7 @@ int qvhxRunHost(int argc, char** argv)
         std::string error;
         if (!session.openDrawing(drawing, error)) {
             std::fprintf(stderr, "qvhost: %s\n", error.c_str());
-            return qvsim::kExitDrawing;
+            return finish(qvsim::kExitDrawing);
         }
     } else {
         session.newDrawing();
@@ -169,7 +180,7 @@ int qvhxRunHost(int argc, char** argv)
         std::string error;
         if (!session.loadModule(qvsim::resolveModulePath(m), error)) {
             std::fprintf(stderr, "qvhost: cannot load module %s: %s\n", m.c_str(), error.c_str());
-            return qvsim::kExitModule;
+            return finish(qvsim::kExitModule);
         }
     }
 
@@ -199,5 +210,5 @@ int qvhxRunHost(int argc, char** argv)
     }
     qvsim::moduleLoader().unloadAll();
     std::fflush(stdout);
-    return code;
+    return finish(code);
 }

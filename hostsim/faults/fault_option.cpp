@@ -19,6 +19,20 @@ std::string faultKindList()
     return list;
 }
 
+std::string faultOutcomeReport()
+{
+    Fault kind{};
+    long nth = 0;
+    if (!lastArmedFault(kind, nth))
+        return {};
+    const std::string armed = std::string("--fault ") + faultName(kind) + ":" + std::to_string(nth) + ": ";
+    if (faultFired())
+        return armed + "the call was reached and failed.";
+    const long calls = faultCalls(kind);
+    return armed + "the call was not reached: " + faultName(kind) + " was called " + std::to_string(calls) +
+           (calls == 1 ? " time." : " times.");
+}
+
 bool parseFaultOption(const std::string& text, std::string& error)
 {
     const auto colon = text.find(':');

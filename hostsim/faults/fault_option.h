@@ -10,6 +10,11 @@ namespace qvsim {
 // faultName (any letter case), N a whole number from 1.
 bool parseFaultOption(const std::string& text, std::string& error);
 
+// What came of the armed fault, for the end of a run: "--fault SaveWrite:1: the call
+// was reached and failed." or "... was not reached: SaveWrite was called 0 times.";
+// empty when nothing was armed.
+std::string faultOutcomeReport();
+
 // Every kind's name, comma-separated, for usage texts and error messages.
 std::string faultKindList();
 

@@ -19,12 +19,14 @@ constexpr const char* kNames[] = {
     "TextBox",     "Trans",        "EntGet",      "GetXelName",  "GetObjectId", "BuildList",
     "NewRb",       "SSGet",        "SSAdd",       "SSName",      "SSLength", "GetVar",
     "SetVar",      "RToS",         "GetKword",    "GetDist",     "GetInput", "NEntSelP",
+    "SaveOpen",    "SaveWrite",    "SaveFsync",   "SaveRename",  "FontOpen",
 };
 static_assert(std::size(kNames) == kFaultKinds, "a name for every kind");
 
 struct Registry {
     std::array<long, kFaultKinds> calls{};
     bool armed = false;
+    bool everArmed = false;  // since the last disarming
     Fault armedKind = Fault::OpenForRead;
     long armedAt = 0;
     bool fired = false;
@@ -71,6 +73,7 @@ void armFault(Fault kind, long nth)
     Registry& r = registry();
     r.calls.fill(0);
     r.armed = nth > 0;
+    r.everArmed = r.armed;
     r.armedKind = kind;
     r.armedAt = nth;
     r.fired = false;
@@ -82,6 +85,7 @@ void countFaultCalls()
     Registry& r = registry();
     r.calls.fill(0);
     r.armed = false;
+    r.everArmed = false;
     r.fired = false;
     detail::g_faultsActive = true;
 }
@@ -91,6 +95,7 @@ void disarmFaults()
     Registry& r = registry();
     r.calls.fill(0);
     r.armed = false;
+    r.everArmed = false;
     r.fired = false;
     detail::g_faultsActive = false;
 }
@@ -102,6 +107,16 @@ long faultCalls(Fault kind)
 }
 
 bool faultFired() { return registry().fired; }
+
+bool lastArmedFault(Fault& kind, long& nth)
+{
+    const Registry& r = registry();
+    if (!r.everArmed)
+        return false;
+    kind = r.armedKind;
+    nth = r.armedAt;
+    return true;
+}
 
 bool detail::faultHitActive(Fault kind)
 {

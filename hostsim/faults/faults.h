@@ -4,6 +4,8 @@
 // [X] every kind of host call a module makes that can fail: opens, close, transforms,
 //     explode, geometry services, entity lists and names, selection sets, system
 //     variables, number formatting, each input call, list building
+// [X] the host's own file work that can fail: each step of a save (SAVE, RENDER,
+//     --save, --svg) and opening a font file
 // [X] armed from a test (armFault) or from the host program (--fault KIND:N,
 //     parseFaultOption in fault_option.h)
 // [X] calls counted by kind from the arming on; a host call that itself uses the host
@@ -14,7 +16,8 @@
 //
 // What each kind answers when it fails is set at its call site in the host: the status
 // or result a real host gives for that call (eWasOpenedForWrite for a refused read,
-// ResultError for a command-line call, null for an entity list, ...).
+// ResultError for a command-line call, null for an entity list, ...); a failed file call
+// sets errno as the system would (EACCES, ENOSPC, EIO).
 // Errors: none; the functions here cannot fail.
 #pragma once
 
@@ -48,6 +51,12 @@ enum class Fault : int {
     GetDist,
     GetInput,
     NEntSelP,
+    // The host's own file work: the save of a drawing or a picture, and a font file.
+    SaveOpen,    // the temporary file beside the target cannot be created
+    SaveWrite,   // a write to it fails (the disk is full)
+    SaveFsync,   // flushing it to the disk fails
+    SaveRename,  // it cannot be renamed onto the target
+    FontOpen,    // a font file cannot be opened
     Count  // not a kind: the number of kinds
 };
 
@@ -69,6 +78,9 @@ void disarmFaults();
 long faultCalls(Fault kind);
 // True once the armed call has failed.
 bool faultFired();
+// The last arming (kind and N), kept after its call has failed; false when nothing was
+// armed since the last disarmFaults.
+bool lastArmedFault(Fault& kind, long& nth);
 
 namespace detail {
 extern bool g_faultsActive;  // armed or counting

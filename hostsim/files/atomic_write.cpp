@@ -1,17 +1,22 @@
-// Atomic file replacement: temporary file beside the target, fsync, rename, fsync the folder.
+// Atomic file replacement: links followed, the target checked, a temporary file beside it,
+// fsync, rename, fsync the folder.
 #include "hostsim/files/atomic_write.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include "hostsim/faults/faults.h"
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
 #  include <windows.h>
 #  include "hostsim/base/console.h"
 #else
+#  include <cstdio>
 #  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
+#  include "hostsim/files/pending_temp_file.h"
 #endif
 
 namespace qvsim {
@@ -22,16 +27,20 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
 {
     const std::wstring target = fromUtf8(path);
     const std::wstring temp = target + L".saving";
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = faultHit(Fault::SaveOpen)
+                   ? INVALID_HANDLE_VALUE
+                   : CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = "cannot create " + path + ".saving (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     DWORD written = 0;
-    const bool ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                    written == data.size() && FlushFileBuffers(h);
+    const bool ok = !faultHit(Fault::SaveWrite) &&
+                    WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                    written == data.size() && !faultHit(Fault::SaveFsync) && FlushFileBuffers(h);
     CloseHandle(h);
-    if (!ok || !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok || faultHit(Fault::SaveRename) ||
+        !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot write " + path + " (error " + std::to_string(GetLastError()) + ")";
         DeleteFileW(temp.c_str());
         return false;
@@ -42,6 +51,9 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
 #else
 
 namespace {
+
+// Symbolic links followed before a target is given up on, as the system's own limit.
+constexpr int kMaxLinks = 40;
 
 std::string folderOf(const std::string& path)
 {
@@ -56,9 +68,20 @@ std::string reason(const std::string& what, const std::string& path)
     return "cannot " + what + " " + path + ": " + std::strerror(errno);
 }
 
+// A fault armed for this step of a save: the call fails as the system's would.
+bool injected(Fault kind, int error)
+{
+    if (!faultHit(kind))
+        return false;
+    errno = error;
+    return true;
+}
+
 bool writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
+        if (injected(Fault::SaveWrite, ENOSPC))
+            return false;
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR)
@@ -66,6 +89,86 @@ bool writeAll(int fd, std::string_view data)
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+const char* kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// The file a save of `path` replaces: `path` itself, or the file its chain of symbolic
+// links ends at (which need not exist yet). Errors: false with the reason.
+bool followLinks(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return true;  // a new file
+            error = reason("look at", target);
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        if (links == kMaxLinks) {
+            error = path + " leads through more than " + std::to_string(kMaxLinks) + " symbolic links";
+            return false;
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = reason("read the symbolic link", target);
+            return false;
+        }
+        if (static_cast<std::size_t>(n) >= link.size()) {  // it changed as we read it
+            error = "cannot read the symbolic link " + target + ": it changed while being read";
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        target = link.front() == '/' ? link : folderOf(target) + "/" + link;
+    }
+}
+
+// What a save may replace: nothing yet, or a regular file the user may write. `existing`
+// is filled when there is a file.
+bool mayReplace(const std::string& path, const std::string& target, struct stat& existing, bool& exists,
+                std::string& error)
+{
+    const std::string named = target == path ? path : path + " (a link to " + target + ")";
+    exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists) {
+        if (errno == ENOENT)
+            return true;
+        error = reason("look at", named);
+        return false;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        error = named + " is " + kindOfFile(existing.st_mode) + ", not a regular file";
+        return false;
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+        error = "you may not write to " + named + ": " + std::strerror(errno);
+        return false;
+    }
+    // Writable to the superuser, yet marked read-only by its owner: left as it is.
+    if ((existing.st_mode & 0222) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(existing.st_mode & 07777));
+        error = named + " is read-only (mode " + mode + ")";
+        return false;
     }
     return true;
 }
@@ -78,17 +181,26 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
         error = "no file name given";
         return false;
     }
-    std::string temp = path + ".saving-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string target;
+    struct stat existing {};
+    bool exists = false;
+    if (!followLinks(path, target, error) || !mayReplace(path, target, existing, exists, error))
+        return false;
+
+    PendingTempFile temp;
+    const int fd = injected(Fault::SaveOpen, EACCES) ? -1 : temp.create(target + ".saving-XXXXXX");
     if (fd < 0) {
-        error = reason("create a file beside", path);
+        error = reason("create a temporary file beside", target);
         return false;
     }
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat st {};
+    // The new file gets the old one's owner where the process may give it, and its
+    // permissions (after the owner: a change of owner clears set-id bits); a new file
+    // gets the usual permissions.
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    if (exists) {
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);  // the group alone, if it is ours
+        mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -96,29 +208,30 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
     }
     bool ok = writeAll(fd, data);
     if (!ok)
-        error = reason("write", temp);
+        error = reason("write", path);
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
-        error = reason("set the permissions of", temp);
+        error = reason("set the permissions of the new", path);
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && (injected(Fault::SaveFsync, EIO) || ::fsync(fd) != 0)) {
         ok = false;
-        error = reason("flush", temp);
+        error = reason("flush to disk", path);
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        error = reason("close", temp);
+        error = reason("write", path);
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && (injected(Fault::SaveRename, EIO) || ::rename(temp.path().c_str(), target.c_str()) != 0)) {
         ok = false;
         error = reason("replace", path);
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        temp.remove();
         return false;
     }
+    temp.release();
     // The rename itself must reach the disk too.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -6,8 +6,13 @@
 
 namespace qvsim {
 
-// Writes beside `path`, flushes to disk, renames over `path` (keeping an existing
-// file's permissions). Errors: false with the reason; `path` is unchanged then.
+// Replaces the file at `path` with `data`: through symbolic links, the file they end at.
+// Written to a temporary file beside it, flushed to disk and renamed onto it, keeping
+// an existing file's permissions and, where the process may, its owner. Refused before
+// anything is written: a target that is no regular file (a folder, FIFO, device), and
+// a file the user may not write or that is read-only. The temporary file is removed
+// on every failure and when SIGINT, SIGTERM or SIGHUP ends the program mid-save.
+// Errors: false with the reason (naming `path`); the old file is unchanged then.
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error);
 
 }  // namespace qvsim

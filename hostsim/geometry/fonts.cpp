@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "hostsim/base/utf8.h"
+#include "hostsim/faults/faults.h"
 #include "hostsim/geometry/font_files.h"
 #include "hostsim/geometry/text_codes.h"
 
@@ -379,7 +380,7 @@ private:
         if (!library())
             return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
+        if (faultHit(Fault::FontOpen) || FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
             return nullptr;
         auto impl = std::make_unique<Font::Impl>();
         impl->face = face;  // owned from here on

@@ -48,12 +48,8 @@ int occurrences(const std::wstring& text, const std::wstring& part)
 
 void expectSameDrawing(const DrawingState& actual, const DrawingState& expected, const std::string& what)
 {
-    for (const auto& [handle, state] : expected) {
-        auto it = actual.find(handle);
-        ASSERT_NE(it, actual.end()) << what << ": " << handle << " is gone";
-        EXPECT_TRUE(sameState(it->second, state)) << what << ": " << handle << ": "
-                                                  << describeDifference(it->second, state);
-    }
+    for (const std::string& difference : drawingDifferences(actual, expected))
+        ADD_FAILURE() << what << ": " << difference;
 }
 
 // ---- answers the host refuses -----------------------------------------------------
@@ -183,8 +179,8 @@ TEST_F(BadInputs, NoCommandWritesANumberThatIsNotFinite)
             runCommand(kFaultFixture, {L"SCALETEXT", {L"ALL", L"", L"MC", L"Scale", factor}}, std::nullopt);
         const std::string what = "scale factor " + qvsim::toUtf8(factor);
         EXPECT_TRUE(run.held.allZero()) << what << ": " << run.held.describe();
-        EXPECT_FALSE(run.after.empty()) << what << ": the drawing must still save";
-        for (const auto& [handle, state] : run.after)
+        EXPECT_FALSE(run.after.entities.empty()) << what << ": the drawing must still save";
+        for (const auto& [handle, state] : run.after.entities)
             for (const auto& [field, value] : state.fields)
                 if (const double* x = std::get_if<double>(&value))
                     EXPECT_TRUE(std::isfinite(*x)) << what << ": " << handle << " " << field;
@@ -207,7 +203,7 @@ TEST_F(BadInputs, TextsAtTheEdgeOfTheNumbersStaySavable)
         const RunOutcome run = runCommand(kFar, script, std::nullopt);
         const std::string what = qvsim::toUtf8(script.command) + " " + qvsim::toUtf8(script.input.back());
         EXPECT_TRUE(run.held.allZero()) << what << ": " << run.held.describe();
-        EXPECT_EQ(run.after.size(), 4u) << what << ": the drawing must still save\n" << qvsim::toUtf8(run.transcript);
+        EXPECT_EQ(run.after.entities.size(), 4u) << what << ": the drawing must still save\n" << qvsim::toUtf8(run.transcript);
     }
 }
 
@@ -228,7 +224,7 @@ TEST_F(BadInputs, AZeroWrittenWithAnExponentReadsAsZero)
         std::string error;
         ASSERT_TRUE(qvsim::loadDrawingString(edited, db, error)) << zero << ": " << error;
         DrawingState state = drawingState(*db);
-        const auto& at = std::get<std::vector<double>>(state["10"].fields["position"]);
+        const auto& at = std::get<std::vector<double>>(state.entities["10"].fields["position"]);
         EXPECT_EQ(at[0], 0.0) << zero;
     }
 }

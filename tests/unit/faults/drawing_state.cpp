@@ -1,12 +1,18 @@
-// Entity states from a drawing's saved JSON, and their comparison with a tolerance.
+// Drawing states from a drawing's saved JSON, compared exactly.
 #include "drawing_state.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
+#include "hostsim/app/console.h"
+#include "hostsim/cmdline/sysvars.h"
 #include "hostsim/files/drawing_file.h"
 
 namespace faults_test {
@@ -21,11 +27,25 @@ FieldValue valueOf(const rapidjson::Value& v)
         return v.GetBool();
     if (v.IsString())
         return std::string(v.GetString(), v.GetStringLength());
-    std::vector<double> numbers;
-    if (v.IsArray())
+    if (v.IsArray() && std::all_of(v.Begin(), v.End(), [](const rapidjson::Value& x) { return x.IsNumber(); })) {
+        std::vector<double> numbers;
         for (const auto& item : v.GetArray())
-            numbers.push_back(item.IsNumber() ? item.GetDouble() : NAN);
-    return numbers;
+            numbers.push_back(item.GetDouble());
+        return numbers;
+    }
+    // Anything else (an unknown field holding an object, say) is compared as its text.
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    v.Accept(writer);
+    return std::string("json:") + text.GetString();
+}
+
+std::string jsonText(const rapidjson::Value& v)
+{
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    v.Accept(writer);
+    return text.GetString();
 }
 
 void addEntity(const rapidjson::Value& e, DrawingState& out)
@@ -36,49 +56,60 @@ void addEntity(const rapidjson::Value& e, DrawingState& out)
     for (const auto& m : e.GetObject()) {
         const std::string name = m.name.GetString();
         if (name == "attributes" && m.value.IsArray()) {
-            for (const auto& a : m.value.GetArray())
+            std::string handles;
+            for (const auto& a : m.value.GetArray()) {
                 addEntity(a, out);
+                handles += (a.HasMember("handle") && a["handle"].IsString() ? a["handle"].GetString() : "?");
+                handles += ' ';
+            }
+            state.fields["attributes"] = handles;  // which, in which order
             continue;
         }
         state.fields[name] = valueOf(m.value);
     }
-    out[state.handle] = std::move(state);
+    if (out.entities.count(state.handle))
+        ADD_FAILURE() << "the saved drawing has two entities with handle " << state.handle;
+    out.entities[state.handle] = std::move(state);
 }
 
-bool closeNumbers(double a, double b, double tolerance)
+// The handles of a list of entities, in order, each added as an entity of its own.
+std::string addEntities(const rapidjson::Value& list, DrawingState& out)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return std::fabs(a - b) <= tolerance * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+    std::string handles;
+    for (const auto& e : list.GetArray()) {
+        addEntity(e, out);
+        handles += (e.HasMember("handle") && e["handle"].IsString() ? e["handle"].GetString() : "?");
+        handles += ' ';
+    }
+    return handles;
 }
 
-bool sameValue(const FieldValue& a, const FieldValue& b, double tolerance)
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameValue(const FieldValue& a, const FieldValue& b)
 {
     if (a.index() != b.index())
         return false;
     if (const double* x = std::get_if<double>(&a))
-        return closeNumbers(*x, std::get<double>(b), tolerance);
+        return sameBits(*x, std::get<double>(b));
     if (const auto* xs = std::get_if<std::vector<double>>(&a)) {
         const auto& ys = std::get<std::vector<double>>(b);
-        if (xs->size() != ys.size())
-            return false;
-        for (std::size_t i = 0; i < xs->size(); ++i)
-            if (!closeNumbers((*xs)[i], ys[i], tolerance))
-                return false;
-        return true;
+        return xs->size() == ys.size() && std::equal(xs->begin(), xs->end(), ys.begin(), sameBits);
     }
     return a == b;
 }
 
-bool leftBaseline(const EntityState& e)
+void printNumber(std::ostream& os, double x)
 {
-    return e.fields.count("horizontalMode") && e.mode("horizontalMode") == 0 && e.mode("verticalMode") == 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    os << text;
 }
 
 void print(std::ostream& os, const FieldValue& v)
 {
     if (const double* x = std::get_if<double>(&v))
-        os << *x;
+        printNumber(os, *x);
     else if (const bool* b = std::get_if<bool>(&v))
         os << (*b ? "true" : "false");
     else if (const auto* s = std::get_if<std::string>(&v))
@@ -86,14 +117,16 @@ void print(std::ostream& os, const FieldValue& v)
     else {
         const auto& xs = std::get<std::vector<double>>(v);
         os << '(';
-        for (std::size_t i = 0; i < xs.size(); ++i)
-            os << (i ? "," : "") << xs[i];
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            os << (i ? "," : "");
+            printNumber(os, xs[i]);
+        }
         os << ')';
     }
 }
 
-// The fields of a and b that count, each once.
-std::vector<std::string> fieldsCompared(const EntityState& a, const EntityState& b)
+// The fields of a and b, each once.
+std::vector<std::string> fieldsOf(const EntityState& a, const EntityState& b)
 {
     std::vector<std::string> names;
     for (const auto& [name, value] : a.fields)
@@ -101,10 +134,11 @@ std::vector<std::string> fieldsCompared(const EntityState& a, const EntityState&
     for (const auto& [name, value] : b.fields)
         if (!a.fields.count(name))
             names.push_back(name);
-    if (leftBaseline(a) && leftBaseline(b))
-        std::erase(names, "alignmentPoint");
     return names;
 }
+
+// The variables of the session (kept in no drawing) a command could leave changed.
+const wchar_t* const kSessionSysvars[] = {L"CMDECHO", L"DYNMODE", L"ERRNO", L"PICKBOX", L"CMDACTIVE"};
 
 }  // namespace
 
@@ -129,40 +163,55 @@ DrawingState drawingState(const qvsim::Database& db)
         return state;
     }
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
+    doc.Parse<rapidjson::kParseFullPrecisionFlag>(json.c_str(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) {
         ADD_FAILURE() << "the saved drawing does not read back as JSON";
         return state;
     }
-    if (doc.HasMember("entities") && doc["entities"].IsArray())
-        for (const auto& e : doc["entities"].GetArray())
-            addEntity(e, state);
-    if (doc.HasMember("blocks") && doc["blocks"].IsArray())
-        for (const auto& b : doc["blocks"].GetArray())
-            if (b.HasMember("entities") && b["entities"].IsArray())
-                for (const auto& e : b["entities"].GetArray())
-                    addEntity(e, state);
+    for (auto& m : doc.GetObject()) {
+        const std::string name = m.name.GetString();
+        if (name == "entities" && m.value.IsArray()) {
+            state.tables["entity order"] = addEntities(m.value, state);
+        } else if (name == "blocks" && m.value.IsArray()) {
+            for (auto& b : m.value.GetArray())
+                if (b.IsObject() && b.HasMember("entities") && b["entities"].IsArray()) {
+                    const std::string handles = addEntities(b["entities"], state);
+                    b["entities"].SetString(handles.c_str(), static_cast<rapidjson::SizeType>(handles.size()),
+                                            doc.GetAllocator());
+                }
+            state.tables[name] = jsonText(m.value);
+        } else {
+            state.tables[name] = jsonText(m.value);
+        }
+    }
+    std::wstring session;
+    for (const wchar_t* name : kSessionSysvars) {
+        std::wstring value;
+        qvsim::sysvarAsText(name, value);
+        session += std::wstring(name) + L"=" + value + L" ";
+    }
+    state.tables["session sysvars"] = qvsim::toUtf8(session);
     return state;
 }
 
-bool sameState(const EntityState& a, const EntityState& b, double tolerance)
+bool sameState(const EntityState& a, const EntityState& b)
 {
-    for (const std::string& name : fieldsCompared(a, b)) {
+    for (const std::string& name : fieldsOf(a, b)) {
         auto x = a.fields.find(name);
         auto y = b.fields.find(name);
-        if (x == a.fields.end() || y == b.fields.end() || !sameValue(x->second, y->second, tolerance))
+        if (x == a.fields.end() || y == b.fields.end() || !sameValue(x->second, y->second))
             return false;
     }
     return true;
 }
 
-std::string describeDifference(const EntityState& a, const EntityState& b, double tolerance)
+std::string describeDifference(const EntityState& a, const EntityState& b)
 {
     std::ostringstream os;
-    for (const std::string& name : fieldsCompared(a, b)) {
+    for (const std::string& name : fieldsOf(a, b)) {
         auto x = a.fields.find(name);
         auto y = b.fields.find(name);
-        if (x != a.fields.end() && y != b.fields.end() && sameValue(x->second, y->second, tolerance))
+        if (x != a.fields.end() && y != b.fields.end() && sameValue(x->second, y->second))
             continue;
         os << name << ' ';
         if (x != a.fields.end())
@@ -177,6 +226,39 @@ std::string describeDifference(const EntityState& a, const EntityState& b, doubl
         os << "; ";
     }
     return os.str();
+}
+
+std::vector<std::string> tableDifferences(const DrawingState& actual, const DrawingState& expected)
+{
+    std::vector<std::string> out;
+    for (const auto& [handle, e] : actual.entities)
+        if (!expected.entities.count(handle))
+            out.push_back("entity " + handle + " was added: " + (std::ostringstream() << e).str());
+    for (const auto& [handle, e] : expected.entities)
+        if (!actual.entities.count(handle))
+            out.push_back("entity " + handle + " is gone");
+    for (const auto& [name, text] : expected.tables) {
+        auto it = actual.tables.find(name);
+        if (it == actual.tables.end())
+            out.push_back(name + " is gone");
+        else if (it->second != text)
+            out.push_back(name + " changed: " + it->second + " vs " + text);
+    }
+    for (const auto& [name, text] : actual.tables)
+        if (!expected.tables.count(name))
+            out.push_back(name + " was added: " + text);
+    return out;
+}
+
+std::vector<std::string> drawingDifferences(const DrawingState& actual, const DrawingState& expected)
+{
+    std::vector<std::string> out = tableDifferences(actual, expected);
+    for (const auto& [handle, e] : expected.entities) {
+        auto it = actual.entities.find(handle);
+        if (it != actual.entities.end() && !sameState(it->second, e))
+            out.push_back("entity " + handle + ": " + describeDifference(it->second, e));
+    }
+    return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const EntityState& e)

@@ -1,5 +1,7 @@
-// What a drawing holds, entity by entity, read from its saved form: the state the fault
-// loops compare after a command (every field the drawing file keeps, by handle).
+// What a drawing holds, read from its saved form: the state the fault loops compare
+// after a command. Every field of every entity, by handle, and every other part of the
+// file (layers, styles, blocks, system variables, UCS, annotation scale, the order of
+// the entities), compared exactly: numbers bit for bit.
 #pragma once
 
 #include <map>
@@ -25,17 +27,31 @@ struct EntityState {
     int mode(const char* field) const;  // horizontalMode / verticalMode, 0 when absent
 };
 
-using DrawingState = std::map<std::string, EntityState>;  // by handle
+struct DrawingState {
+    std::map<std::string, EntityState> entities;  // by handle
+    // Each other part of the file by name, as its JSON text: "layers", "styles",
+    // "sysvars", "ucs", "annotationScale", "blocks" (names, bases and the handles of
+    // their entities), "entity order" (the model's handles in order), and any part
+    // the host keeps without knowing it. The session's own variables, which live in
+    // no file, as "session sysvars".
+    std::map<std::string, std::string> tables;
+};
 
-// The state of every entity of the drawing (model space, block definitions, attributes).
-// Fails the running test when the drawing cannot be saved or read back.
+// The state of the drawing (model space, block definitions, attributes) and of the
+// session's variables. Fails the running test when the drawing cannot be saved or read
+// back.
 DrawingState drawingState(const qvsim::Database& db);
 
-// Equal to within `tolerance` (relative above 1, absolute below). The alignment point of
-// a left/baseline text plays no part: the host keeps it but never uses it.
-bool sameState(const EntityState& a, const EntityState& b, double tolerance = 1e-6);
-// The fields that differ, "position (1,2,0) vs (1,2.5,0); height 2 vs 3", for messages.
-std::string describeDifference(const EntityState& a, const EntityState& b, double tolerance = 1e-6);
+// Every field the same, numbers bit for bit (NaN is no value a drawing may hold).
+bool sameState(const EntityState& a, const EntityState& b);
+// The fields that differ, "position (1,2,0) vs (1,2.5,0); height 2 vs 3", numbers in
+// full, for messages.
+std::string describeDifference(const EntityState& a, const EntityState& b);
+// What differs between two drawings beyond the entities' fields: entities added or
+// removed and the parts that changed, one line each; empty when none.
+std::vector<std::string> tableDifferences(const DrawingState& actual, const DrawingState& expected);
+// Everything that differs, entities' fields included.
+std::vector<std::string> drawingDifferences(const DrawingState& actual, const DrawingState& expected);
 
 std::ostream& operator<<(std::ostream& os, const EntityState& e);
 

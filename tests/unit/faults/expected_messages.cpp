@@ -2,7 +2,6 @@
 // toolkit or command step calls the host there, and what that step reports.
 #include "expected_messages.h"
 
-#include <cwctype>
 #include <map>
 
 namespace faults_test {
@@ -64,22 +63,6 @@ const std::map<Fault, std::set<std::wstring>>& table()
     return t;
 }
 
-// Numbers aside: counts and defaults differ when an object was passed over.
-std::wstring withoutNumbers(const std::wstring& line)
-{
-    std::wstring out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (std::iswdigit(line[i])) {
-            while (i + 1 < line.size() && (std::iswdigit(line[i + 1]) || line[i + 1] == L'.'))
-                ++i;
-            out += L'#';
-        } else {
-            out += line[i];
-        }
-    }
-    return out;
-}
-
 bool explainedByKind(const std::wstring& line, Fault kind)
 {
     if (line == kScriptEnded)
@@ -98,16 +81,28 @@ const std::set<std::wstring>& errorsFor(Fault kind)
     return it == table().end() ? empty : it->second;
 }
 
+bool isSummaryLine(const std::wstring& line)
+{
+    for (const wchar_t* end : {L" text object(s) scaled.", L" annotative object(s) not scaled: ",
+                               L" non-annotative object(s) not scaled: "})
+        if (line.find(end) != std::wstring::npos)
+            return true;
+    return false;
+}
+
 std::vector<std::wstring> unexplainedLines(const std::vector<std::wstring>& faulted,
-                                           const std::vector<std::wstring>& clean, Fault kind)
+                                           const std::vector<std::wstring>& clean, Fault kind,
+                                           const std::set<std::wstring>& summaries)
 {
     std::set<std::wstring> known;
     for (const std::wstring& line : clean) {
-        known.insert(withoutNumbers(line));
+        if (isSummaryLine(line))
+            continue;
+        known.insert(line);
         // A prompt asked again may find no answer left: the prompt alone.
         const auto colon = line.find(L": ");
         if (colon != std::wstring::npos)
-            known.insert(withoutNumbers(line.substr(0, colon + 1)));
+            known.insert(line.substr(0, colon + 1));
     }
     std::vector<std::wstring> unexplained;
     const std::wstring prefix = kErrorPrefix;
@@ -115,7 +110,10 @@ std::vector<std::wstring> unexplainedLines(const std::vector<std::wstring>& faul
         if (line.rfind(prefix, 0) == 0) {
             if (!errorsFor(kind).count(line.substr(prefix.size())))
                 unexplained.push_back(line);
-        } else if (!known.count(withoutNumbers(line)) && !explainedByKind(line, kind)) {
+        } else if (isSummaryLine(line)) {
+            if (!summaries.count(line))
+                unexplained.push_back(line);
+        } else if (!known.count(line) && !explainedByKind(line, kind)) {
             unexplained.push_back(line);
         }
     }

@@ -16,9 +16,16 @@ inline const wchar_t* const kErrorPrefix = L"Error: crxapps/tklib/utility@72 ";
 // The error texts the module's failure handling gives when a call of `kind` fails.
 const std::set<std::wstring>& errorsFor(qvsim::Fault kind);
 
-// The lines of `faulted` that are neither a line of `clean` (numbers aside) nor an
-// error of `kind` nor another line the failure explains; empty when all are accounted for.
+// A summary line with a count ("12 text object(s) scaled.", "... not scaled: ..."): its
+// number depends on what the failure let the command do.
+bool isSummaryLine(const std::wstring& line);
+
+// The lines of `faulted` that are neither a line of `clean` (exactly, numbers and all)
+// nor an error of `kind` nor another line the failure explains; empty when all are
+// accounted for. A summary line is accounted for only by `summaries`, the summary
+// lines the run's outcome allows: never by the run without the fault.
 std::vector<std::wstring> unexplainedLines(const std::vector<std::wstring>& faulted,
-                                           const std::vector<std::wstring>& clean, qvsim::Fault kind);
+                                           const std::vector<std::wstring>& clean, qvsim::Fault kind,
+                                           const std::set<std::wstring>& summaries = {});
 
 }  // namespace faults_test

@@ -33,14 +33,13 @@ qvsim::Document* openFixture(const std::string& fixture)
     return qvsim::documentManager().add(std::make_unique<qvsim::Document>(std::move(db), fixturePath(fixture)));
 }
 
-// One session for the process: it registers the host commands once.
+}  // namespace
+
 qvsim::HostSession& session()
 {
     static qvsim::HostSession s(qvsim::HostOptions{});
     return s;
 }
-
-}  // namespace
 
 void loadModuleOnce()
 {

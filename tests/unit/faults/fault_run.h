@@ -16,11 +16,15 @@
 
 namespace qvsim {
 class Database;
+class HostSession;
 // Test names and failure messages show the kind by name.
 inline void PrintTo(Fault kind, std::ostream* os) { *os << faultName(kind); }
 }  // namespace qvsim
 
 namespace faults_test {
+
+// One session for the process: it registers the host commands once.
+qvsim::HostSession& session();
 
 // The module's file in the build's bin folder, loaded through the host's own loader once
 // per process. Fails the running test when it cannot be loaded.

@@ -42,7 +42,7 @@ EntityState stateAfter(const EntityState& original, const std::function<void(QvD
     const QvDbObjectId id = drawing.idOf(original.handle);
     EXPECT_FALSE(id.isNull()) << original.handle;
     steps(id);
-    return drawing.state()[original.handle];
+    return drawing.state().entities[original.handle];
 }
 
 // The new justification set through the host with no move back: what the object holds
@@ -144,7 +144,7 @@ HalfChangeRule scaledAsPlainWhenUnreadable(double height, Pair base)
         if (!isJustifiable(original) || !isAnnotative)
             return {};
         return {{"its annotative property could not be read: scaled as a plain object",
-                 stateAfter(original, [&](QvDbObjectId id) { scaleToHeight(id, base, height); })}};
+                 stateAfter(original, [&](QvDbObjectId id) { scaleToHeight(id, base, height); }), true}};
     };
 }
 
@@ -157,15 +157,17 @@ const std::vector<Scenario>& scenarios()
     static const std::vector<Scenario> all = {
         {"JustifyMiddleCentre", {L"JUSTIFYTEXT", {L"ALL", L"", L"MC"}}, {justifiedWithoutMoveBack({1, 2})}},
         {"JustifyFit", {L"JUSTIFYTEXT", {L"ALL", L"", L"Fit"}}, {justifiedWithoutMoveBack({5, 0})}},
-        {"ScaleToHeight", {L"SCALETEXT", {L"ALL", L"", L"", L"5"}}, {scaledAsPlainWhenUnreadable(5.0, kExisting)}},
+        {"ScaleToHeight", {L"SCALETEXT", {L"ALL", L"", L"", L"5"}}, {scaledAsPlainWhenUnreadable(5.0, kExisting)},
+         Summary::Height},
         {"ScaleFactorAboutMiddleCentre", {L"SCALETEXT", {L"ALL", L"", L"MC", L"Scale", L"2"}},
-         {switchedForTheBasePoint({1, 2})}},
-        {"ScaleByReference", {L"SCALETEXT", {L"ALL", L"", L"", L"Scale", L"Reference", L"2", L"5"}}, {}},
-        {"ScaleToPaperHeight", {L"SCALETEXT", {L"ALL", L"", L"", L"Paper", L"0.2"}}, {}},
+         {switchedForTheBasePoint({1, 2})}, Summary::Factor},
+        {"ScaleByReference", {L"SCALETEXT", {L"ALL", L"", L"", L"Scale", L"Reference", L"2", L"5"}}, {},
+         Summary::Factor},
+        {"ScaleToPaperHeight", {L"SCALETEXT", {L"ALL", L"", L"", L"Paper", L"0.2"}}, {}, Summary::PaperHeight},
         {"ScaleMatchingRText", {L"SCALETEXT", {L"ALL", L"", L"", L"Match", L"152,48"}},
-         {scaledAsPlainWhenUnreadable(4.0, kExisting)}},
+         {scaledAsPlainWhenUnreadable(4.0, kExisting)}, Summary::Height},
         {"ScaleMatchingNestedTextAboutTopLeft", {L"SCALETEXT", {L"ALL", L"", L"TL", L"=", L"112,41.5"}},
-         {switchedForTheBasePoint({0, 3}), scaledAsPlainWhenUnreadable(4.0, {0, 3})}},
+         {switchedForTheBasePoint({0, 3}), scaledAsPlainWhenUnreadable(4.0, {0, 3})}, Summary::Height},
     };
     return all;
 }

@@ -21,16 +21,21 @@ inline const char* const kFaultFixture = "faults_every_kind.json";
 struct HalfChange {
     std::string rule;
     EntityState state;
+    bool scaled = false;  // the object counts as scaled in the command's summary
 };
 
 // The half changes one rule allows for an entity whose state before the command is
 // `original`, each made on a fresh copy of the fixture.
 using HalfChangeRule = std::function<std::vector<HalfChange>(const EntityState& original)>;
 
+// Which summary lines a command ends with (SCALETEXT's counts by its size mode).
+enum class Summary { None, Height, PaperHeight, Factor };
+
 struct Scenario {
     const char* name;
     CommandScript script;
     std::vector<HalfChangeRule> rules;
+    Summary summary = Summary::None;
 };
 
 const std::vector<Scenario>& scenarios();

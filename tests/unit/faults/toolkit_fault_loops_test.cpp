@@ -4,7 +4,10 @@
 // failure. Nothing is left held and no object changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "fault_run.h"
 #include "hostsim/base/console.h"
 #include "scenarios.h"
+#include "toolkit_questions.h"
 #include "tests/support/host_fixture.h"
 
 namespace faults_test {
@@ -23,82 +27,13 @@ using qvsim::Fault;
 
 constexpr long kRunLimit = 20000;
 
-// One question's answer: whether it succeeded and the numbers it gave.
-struct Answer {
-    bool ok = false;
-    std::vector<double> numbers;
-};
-
+// Bit for bit: a failure that still answers must answer exactly what it would have.
 bool sameNumbers(const std::vector<double>& a, const std::vector<double>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(std::fabs(a[i] - b[i]) <= 1e-9 * std::max(1.0, std::fabs(a[i]))))
-            return false;
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+               return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+           });
 }
-
-void addPoint(std::vector<double>& out, const QvGePoint3d& p) { out.insert(out.end(), {p.x, p.y, p.z}); }
-
-struct Question {
-    const char* name;
-    std::function<Answer(QvDbObjectId)> ask;
-};
-
-const std::vector<Question>& questions()
-{
-    static const std::vector<Question> all = {
-        {"isTextObject", [](QvDbObjectId id) { return Answer{isTextObject(id), {}}; }},
-        {"getTextHeight",
-         [](QvDbObjectId id) {
-             double h = 0.0;
-             Answer a{getTextHeight(id, h), {}};
-             a.numbers = {h};
-             return a;
-         }},
-        {"getNestedTextHeight",
-         [](QvDbObjectId id) {
-             double h = 0.0;
-             Answer a{getNestedTextHeight(id, QvGeMatrix3d::scaling(2.0), h), {}};
-             a.numbers = {h};
-             return a;
-         }},
-        {"getTextJustification",
-         [](QvDbObjectId id) {
-             int horz = -9, vert = -9;
-             Answer a{getTextJustification(id, horz, vert), {}};
-             a.numbers = {double(horz), double(vert)};
-             return a;
-         }},
-        {"getTextCorners",
-         [](QvDbObjectId id) {
-             TextCorners c;
-             Answer a{getTextCorners(id, c), {}};
-             for (int i = 0; i < 4; ++i)
-                 addPoint(a.numbers, c[i]);
-             return a;
-         }},
-        {"qvtkGetJustPoint(existing)",
-         [](QvDbObjectId id) {
-             QvGePoint3d p;
-             Answer a{qvtkGetJustPoint(id, -1, -1, p, true), {}};
-             addPoint(a.numbers, p);
-             return a;
-         }},
-        {"qvtkGetJustPoint(MR)",
-         [](QvDbObjectId id) {
-             QvGePoint3d p;
-             Answer a{qvtkGetJustPoint(id, 2, 2, p, true), {}};
-             addPoint(a.numbers, p);
-             return a;
-         }},
-    };
-    return all;
-}
-
-// The fixture's text objects of every kind, the RTEXT and the TEXT inside a block included.
-const std::vector<std::string> kTexts = {"10", "11", "12", "13", "14", "15", "16", "21", "22", "30", "31", "40", "203"};
 
 class ToolkitFaultLoop : public qvtest::HostFixture, public ::testing::WithParamInterface<Fault> {
 protected:
@@ -149,26 +84,20 @@ TEST_P(ToolkitFaultLoop, AQuestionFailsOrAnswersAsWithoutTheFault)
                 // A question may switch a text and back (qvtkGetJustPoint of another
                 // justification); the loops over the commands judge those states.
                 if (std::string(q.name) != "qvtkGetJustPoint(MR)") {
-                    const DrawingState after = drawing.state();
-                    for (const auto& [h, before] : original)
-                        EXPECT_TRUE(sameState(after.at(h), before)) << where << ": " << h << " changed: "
-                                                                    << describeDifference(after.at(h), before);
+                    for (const std::string& difference : drawingDifferences(drawing.state(), original))
+                        ADD_FAILURE() << where << ": " << difference;
                 }
                 if (HasFailure())
                     return;
             }
         }
     }
+    EXPECT_GT(injected, 0) << qvsim::faultName(kind) << ": no question reaches a call of this kind";
     std::cout << "[ faults   ] toolkit questions / " << qvsim::faultName(kind) << ": " << injected << " injected runs"
               << std::endl;
 }
 
-// The kinds of call the toolkit makes (the command line's are the commands' to make).
-const Fault kToolkitKinds[] = {Fault::OpenForRead, Fault::OpenForWrite, Fault::Close,  Fault::TransformBy,
-                               Fault::Explode,     Fault::TextBox,      Fault::Trans,  Fault::EntGet,
-                               Fault::GetXelName,  Fault::NewRb};
-
-INSTANTIATE_TEST_SUITE_P(ToolkitKinds, ToolkitFaultLoop, ::testing::ValuesIn(kToolkitKinds),
+INSTANTIATE_TEST_SUITE_P(ToolkitKinds, ToolkitFaultLoop, ::testing::ValuesIn(toolkitKinds()),
                          [](const ::testing::TestParamInfo<Fault>& info) { return qvsim::faultName(info.param); });
 
 }  // namespace

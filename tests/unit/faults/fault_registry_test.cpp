@@ -145,6 +145,15 @@ TEST_F(FaultRegistry, TheHostProgramTakesTheOption)
     EXPECT_EQ(code, 0) << text;
     EXPECT_NE(text.find("Unknown error in UI_getValue."), std::string::npos) << text;
     EXPECT_EQ(text.find("scaled"), std::string::npos) << "nothing is scaled: " << text;
+    EXPECT_NE(text.find("qvhost: --fault GetDist:1: the call was reached and failed."), std::string::npos) << text;
+
+    // A fault past the last call is said to be so: such a run proves nothing.
+    const auto [unreachedCode, unreached] = run("--fault GetDist:2");
+    EXPECT_EQ(unreachedCode, 0) << unreached;
+    EXPECT_NE(unreached.find("qvhost: --fault GetDist:2: the call was not reached: GetDist was called 1 time."),
+              std::string::npos)
+        << unreached;
+    EXPECT_NE(unreached.find("text object(s) scaled."), std::string::npos) << unreached;
 
     const auto [badCode, badText] = run("--fault GetDist:zero");
     EXPECT_EQ(badCode, 2) << badText;

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) into build-fuzz/ and runs each for a number of inputs (default 1,000,000)
-# from a corpus made of the fixtures, the end-to-end scripts and the seeds here.
-# A benchmark-style job, not part of CI. Every input that crashes, leaks or hangs is
-# left in build-fuzz/findings/<target>/<time>/; once fixed, keep it under
-# fuzz/regressions/<target>/, where the test suite replays it (fuzz/open-findings/
-# holds those still waiting for a fix).
+# or a time, on inputs of up to 1 MB, from a corpus made of the fixtures, the end-to-end
+# scripts, the seeds here (deep nesting, input that ends inside a UTF-8 sequence, lone
+# and misordered surrogate escapes, very long answers) and every finding kept. Every
+# input that crashes, leaks or hangs is left in build-fuzz/findings/<target>/<time>/ and
+# makes the run fail; once fixed, keep it under fuzz/regressions/<target>/, where the
+# test suite replays it (fuzz/open-findings/ holds those still waiting for a fix).
 #
 # Usage: fuzz/run.sh [RUNS] [TARGET...]      TARGET: drawing_loader script (default both)
+#        fuzz/run.sh --ci                    30 s per target on 2 processes: the short
+#                                            run of the test command (tools/test.sh)
 # QVHX_JOBS: parallel build jobs (default at most 8); QVHX_FUZZ_WORKERS: processes that
 # share a target's runs (default 4); QVHX_FUZZ_SECONDS: a time limit per target instead
-# of a number of runs.
+# of a number of runs. The last line per target gives the inputs run and the findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+if [[ ${1:-} == --ci ]]; then
+  shift
+  export QVHX_FUZZ_SECONDS=${QVHX_FUZZ_SECONDS:-30} QVHX_FUZZ_WORKERS=${QVHX_FUZZ_WORKERS:-2}
+  set -- 0 "$@"
+fi
 runs=${1:-1000000}
 shift || true
 targets=("$@")
@@ -55,7 +63,8 @@ seed() {
   local target=$1 dir=$build/corpus/$1
   mkdir -p "$dir"
   case $target in
-    drawing_loader) cp tests/fixtures/*.json "$dir"/ ;;
+    drawing_loader) cp tests/fixtures/*.json "$dir"/
+                    cp fuzz/seeds/drawing_loader/* "$dir"/ ;;
     script) for f in tests/e2e/cases/*/case.scr; do cp "$f" "$dir/e2e_$(basename "$(dirname "$f")").scr"; done
             cp fuzz/seeds/script/* "$dir"/ ;;
   esac
@@ -64,11 +73,14 @@ seed() {
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp:${UBSAN_OPTIONS:-}"
+# Inputs up to 1 MB: deep nesting and long texts need room (a 16 KB cap kept a stack
+# overflow at 58,000 levels out of reach).
+maxlen=1048576
 status=0
 for target in "${targets[@]}"; do
   case $target in
-    drawing_loader) dict=fuzz/drawing.dict; maxlen=16384 ;;
-    script) dict=fuzz/script.dict; maxlen=2048 ;;
+    drawing_loader) dict=fuzz/drawing.dict ;;
+    script) dict=fuzz/script.dict ;;
     *) echo "fuzz: no target $target" >&2; exit 2 ;;
   esac
   seed "$target"

@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# clang and libclang-rt-14-dev: libFuzzer for the short fuzz runs of the test command.
 packages=(cmake g++ make pkg-config libfreetype-dev fonts-dejavu-core rapidjson-dev
-          libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin)
+          libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

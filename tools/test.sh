@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: on Linux, again with AddressSanitizer
-# and UndefinedBehaviorSanitizer, then on Windows (wine).
+# and UndefinedBehaviorSanitizer, a short fuzz run of each fuzz target, then on Windows
+# (wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -9,6 +10,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # The same suite built with the sanitizers (build-asan/): a memory error, a leak or
 # undefined behaviour fails the test that met it.
 tools/sanitize.sh
+# 30 s of fuzzing per target (build-fuzz/): any crash, leak or hang fails the run.
+fuzz/run.sh --ci
 # The same suites on the Windows build under wine; it says "SKIPPED" and passes only
 # where its packages cannot be installed.
 tools/windows-test.sh

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/files/drawing_file.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "file_scenarios.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "scenarios.h"
 #include "tests/support/host_fixture.h"
 #include "toolkit_questions.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "file_scenarios.h"
-#include "hostsim/app/console.h"
+#include "hostsim/base/console.h"
 #include "tests/support/host_fixture.h"
 
 namespace faults_test {

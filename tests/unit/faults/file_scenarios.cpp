@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "hostsim/app/console.h"
-#include "hostsim/app/documents.h"
+#include "hostsim/base/console.h"
+#include "hostsim/docs/documents.h"
 #include "hostsim/app/host_session.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/transcript.h"

@@ -71,7 +71,10 @@ seed() {
   cp fuzz/regressions/"$target"/* "$dir"/ 2>/dev/null || true
 }
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+# The script target holds two copies of the host: its own, which the module binds to,
+# and the host library the module names. Their globals are alike in size, and only
+# globals of differing size (a true clash of definitions) are reported.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp:${UBSAN_OPTIONS:-}"
 # Inputs up to 1 MB: deep nesting and long texts need room (a 16 KB cap kept a stack
 # overflow at 58,000 levels out of reach).
@@ -99,7 +102,8 @@ for target in "${targets[@]}"; do
       -rss_limit_mb=2048 -artifact_prefix="$findings/" "$build/corpus/$target" > "$build/$target.log" 2>&1)
   code=$?
   set -e
-  executed=$(sed -n 's/^INFO: fuzzed for \([0-9]*\) iterations.*/\1/p' "$build/$target.log" | tail -1)
+  # The inputs run: the count of the last status line ("#392923: cov: ...").
+  executed=$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$build/$target.log" | tail -1)
   grep -E '^#[0-9]+:' "$build/$target.log" | tail -1 || true
   found=$(find "$findings" -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' | wc -l)
   echo "fuzz: $target ran ${executed:-?} inputs; $found findings"

@@ -138,6 +138,10 @@ bool followLinks(const std::string& path, std::string& target, std::string& erro
             return false;
         }
         link.resize(static_cast<std::size_t>(n));
+        if (link.empty()) {
+            error = "the symbolic link " + target + " names no file";
+            return false;
+        }
         target = link.front() == '/' ? link : folderOf(target) + "/" + link;
     }
 }
@@ -188,7 +192,7 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
         return false;
 
     PendingTempFile temp;
-    const int fd = injected(Fault::SaveOpen, EACCES) ? -1 : temp.create(target + ".saving-XXXXXX");
+    const int fd = injected(Fault::SaveOpen, EACCES) ? -1 : temp.create(target);
     if (fd < 0) {
         error = reason("create a temporary file beside", target);
         return false;

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace qvsim {
@@ -75,12 +78,45 @@ private:
     sigset_t m_old;
 };
 
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "<target's name>.saving-<pid>-XXXXXX" files of processes that no longer run: what a
+// save ended by SIGKILL left.
+void removeStale(const std::string& target)
+{
+    const auto slash = target.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
+    const std::string folder = folderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || end == name.c_str() + prefix.size() || *end != '-' || std::strlen(end) != 7)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
-int PendingTempFile::create(const std::string& pattern)
+int PendingTempFile::create(const std::string& target)
 {
     remove();
-    std::string name = pattern;
+    removeStale(target);
+    std::string name = target + ".saving-" + std::to_string(::getpid()) + "-XXXXXX";
     const SignalsBlocked blocked;
     const int fd = ::mkstemp(name.data());
     if (fd < 0)

@@ -1,8 +1,10 @@
 // Fault loops over both commands: for each kind of host call and N = 1, 2, ... the Nth
 // call of that kind fails, until a run reaches no Nth call. Every run must end the
-// command, print only what the module's failure handling gives for that failure, leave
-// nothing held, and leave each object unchanged, as the run without the fault leaves it,
-// or in a half-way state that the module's rules allow.
+// command, print only what the module's failure handling gives for that failure (the
+// counts of its summary as the drawing shows them), leave nothing held, add or remove
+// no entity, leave the tables, variables, UCS and annotation scale alone, and leave each
+// object, bit for bit, unchanged, as the run without the fault leaves it, or in a
+// half-way state that the module's rules allow.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -11,8 +13,8 @@
 #include <sstream>
 
 #include "expected_messages.h"
-#include "loop_kinds.h"
 #include "fault_run.h"
+#include "loop_kinds.h"
 #include "hostsim/base/console.h"
 #include "scenarios.h"
 #include "tests/support/host_fixture.h"
@@ -127,9 +129,10 @@ struct RunCounts {
 };
 
 // The summary lines a run may show. The count of scaled objects is what the drawing
-// shows (plus, at most, the objects a scale leaves as they were). A count of objects passed over cannot be read from the drawing (an
-// object the failure kept the command from reaching is passed over without being
-// counted), so any count from 1 up to what the failure can make of it is allowed.
+// shows (plus, at most, the objects a scale leaves as they were). A count of objects
+// passed over cannot be read from the drawing (an object the failure kept the command
+// from reaching is passed over without being counted), so any count from 1 up to what
+// the failure can make of it is allowed.
 std::set<std::wstring> allowedSummaries(Summary summary, const RunCounts& counts,
                                         const std::vector<std::wstring>& cleanLines)
 {

@@ -260,6 +260,23 @@ TEST(SaveTargets, ASignalThatEndsTheProgramMidSaveLeavesNoTemporaryFile)
     }
 }
 
+// SIGKILL cannot be caught: its temporary file stays, and the next save of the file
+// removes it (its process has ended); a temporary file of a process still running is
+// left alone.
+TEST(SaveTargets, TheTemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
+{
+    ScratchFolder folder("save_killed");
+    const std::string path = folder.write("d.json", kOld);
+    const ChildEnd end = saveInAChild(path, SIGKILL, false);
+    ASSERT_TRUE(end.signalled && end.signal == SIGKILL);
+    ASSERT_EQ(folder.entries().size(), 2u) << "the killed save's temporary file";
+    const std::string running = folder.write("d.json.saving-" + std::to_string(::getpid()) + "-abcdef", "");
+    std::string error;
+    ASSERT_TRUE(qvsim::writeFileAtomically(path, kNew, error)) << error;
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"d.json", fs::path(running).filename().string()}));
+    EXPECT_EQ(ScratchFolder::read(path), kNew);
+}
+
 // ---- the host program ---------------------------------------------------------------
 
 struct HostRun {

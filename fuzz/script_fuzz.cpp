@@ -3,8 +3,8 @@
 // a person types them; only the two commands and the host commands that touch no file
 // (SETVAR, UCS, UNDO) are run.
 //
-// After every command nothing may be left held; at the end the drawing saves, and what
-// it saves loads back.
+// After every command nothing may be left held, and the drawing saves, and what it saves
+// loads back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +65,16 @@ bool mayRun(const std::wstring& name)
            name == L"UNDO" || name == L"U";
 }
 
+void savesAndLoadsAgain(const qvsim::Database& db, const std::wstring& command)
+{
+    std::string saved, error;
+    if (!qvsim::saveDrawingString(db, saved, error))
+        broken("the drawing cannot be saved", "after " + qvsim::toUtf8(command) + ": " + error);
+    std::unique_ptr<qvsim::Database> again;
+    if (!qvsim::loadDrawingString(saved, again, error, "fuzz-saved.json"))
+        broken("the saved drawing does not load", "after " + qvsim::toUtf8(command) + ": " + error + "\n" + saved);
+}
+
 qvsim::HostSession& session()
 {
     static qvsim::HostSession s(qvsim::HostOptions{});
@@ -115,14 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session().execute(in.text);
         if (!qvsim::accounting().allZero())
             broken("something is left held after a command", qvsim::accounting().describe());
+        // A SAVE could come after any command: what it would write must load again.
+        savesAndLoadsAgain(doc->database(), in.text);
     }
-
-    std::string saved;
-    if (!qvsim::saveDrawingString(doc->database(), saved, error))
-        broken("the drawing cannot be saved after the commands", error);
-    std::unique_ptr<qvsim::Database> again;
-    if (!qvsim::loadDrawingString(saved, again, error, "fuzz-saved.json"))
-        broken("the saved drawing does not load", error + "\n" + saved);
     qvsim::documentManager().close(doc);
     return 0;
 }

@@ -174,8 +174,11 @@ bool HostSession::openDrawing(const std::string& path, std::string& error)
             return true;
         }
     std::unique_ptr<Database> db;
-    if (!loadDrawingFile(path, db, error))
+    std::vector<std::string> notes;
+    if (!loadDrawingFile(path, db, error, &notes))
         return false;
+    for (const std::string& note : notes)
+        message(fromUtf8(note));
     documentManager().add(std::make_unique<Document>(std::move(db), path));
     return true;
 }

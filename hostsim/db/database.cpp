@@ -67,19 +67,22 @@ std::wstring handleText(std::uint64_t handle)
     return std::wstring(buf + n);
 }
 
-bool parseHandle(std::wstring_view text, std::uint64_t& handle)
+namespace {
+
+template <class Char>
+bool parseHandleText(std::basic_string_view<Char> text, std::uint64_t& handle)
 {
     if (text.empty() || text.size() > 16)
         return false;
     std::uint64_t v = 0;
-    for (wchar_t c : text) {
+    for (Char c : text) {
         int d;
-        if (c >= L'0' && c <= L'9')
-            d = c - L'0';
-        else if (c >= L'A' && c <= L'F')
-            d = c - L'A' + 10;
-        else if (c >= L'a' && c <= L'f')
-            d = c - L'a' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
         else
             return false;
         v = (v << 4) | static_cast<std::uint64_t>(d);
@@ -89,6 +92,11 @@ bool parseHandle(std::wstring_view text, std::uint64_t& handle)
     handle = v;
     return true;
 }
+
+}  // namespace
+
+bool parseHandle(std::wstring_view text, std::uint64_t& handle) { return parseHandleText(text, handle); }
+bool parseHandle(std::string_view text, std::uint64_t& handle) { return parseHandleText(text, handle); }
 
 Database::Database()
 {

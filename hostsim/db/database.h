@@ -192,5 +192,6 @@ bool sameName(std::wstring_view a, std::wstring_view b);
 // Hex text of a handle ("1A2"), and back; false for text that is no handle.
 std::wstring handleText(std::uint64_t handle);
 bool parseHandle(std::wstring_view text, std::uint64_t& handle);
+bool parseHandle(std::string_view text, std::uint64_t& handle);  // UTF-8, as in files
 
 }  // namespace qvsim

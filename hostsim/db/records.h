@@ -35,9 +35,14 @@ enum class EntityKind : std::uint8_t {
 const wchar_t* kindName(EntityKind kind);
 bool isSingleLineText(EntityKind kind);
 
-// Unknown members of a file object, kept as raw JSON values in file order.
+struct MemberOrder;
+
+// What a drawing file held of an object beyond its fields: unknown members, kept as
+// raw JSON values in file order, and how the file wrote the members (their order,
+// integers), so that a save writes the object back the way it was read.
 struct ExtraFields {
     std::vector<std::pair<std::string, std::string>> members;  // key, raw JSON value
+    const MemberOrder* order = nullptr;                          // null: the host's own order
 };
 using ExtraFieldsPtr = std::shared_ptr<const ExtraFields>;
 

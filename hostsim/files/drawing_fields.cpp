@@ -99,6 +99,71 @@ int entityField(std::string_view key, EntityKind kind)
     return f;
 }
 
+std::size_t hostFieldOrder(const QvDbImpObject& r, std::uint8_t (&out)[kFieldCount])
+{
+    std::size_t n = 0;
+    auto add = [&](std::initializer_list<int> fields) {
+        for (int f : fields)
+            out[n++] = static_cast<std::uint8_t>(f);
+    };
+    add({kType, kHandle, kLayer, kNormal, kAnnotative});
+    switch (r.kind) {
+    case EntityKind::Text:
+    case EntityKind::AttributeDefinition:
+    case EntityKind::Attribute: {
+        const TextRecord& t = asTextRecord(r);
+        add({kText});
+        if (t.kind != EntityKind::Text)
+            add({kTag});
+        if (t.kind == EntityKind::AttributeDefinition)
+            add({kPrompt});
+        add({kStyle, kPosition, kAlignmentPoint, kHeight, kRotation, kWidthFactor, kOblique, kHorizontalMode,
+             kVerticalMode});
+        if (t.thickness != 0.0)
+            add({kThickness});
+        if (t.mirrorX)
+            add({kMirroredInX});
+        if (t.mirrorY)
+            add({kMirroredInY});
+        break;
+    }
+    case EntityKind::MText:
+        add({kContents, kStyle, kLocation, kDirection, kAttachment, kWidth, kTextHeight, kLineSpacingFactor});
+        break;
+    case EntityKind::RText: add({kContents, kStyle, kPosition, kHeight, kRotation}); break;
+    case EntityKind::BlockReference: add({kBlock, kPosition, kScale, kRotation, kAttributes}); break;
+    case EntityKind::Line: add({kStart, kEnd}); break;
+    default: break;
+    }
+    return n;
+}
+
+bool isRealField(int field)
+{
+    switch (field) {
+    case kNormal: case kPosition: case kLocation: case kAlignmentPoint: case kDirection: case kWidth:
+    case kHeight: case kTextHeight: case kLineSpacingFactor: case kRotation: case kWidthFactor: case kOblique:
+    case kThickness: case kScale: case kStart: case kEnd:
+        return true;
+    default: return false;
+    }
+}
+
+int tableField(std::string_view key, bool style, bool block)
+{
+    if (key == "name")
+        return kTableName;
+    if (!style && !block)
+        return key == "locked" ? kTableLocked : -1;
+    if (style) {
+        for (int f : {kTableFont, kTableWidthFactor, kTableOblique})
+            if (key == kTableFieldNames[f])
+                return f;
+        return -1;
+    }
+    return key == "base" ? kTableBase : key == "entities" ? kTableEntities : -1;
+}
+
 bool entityKindOfName(std::string_view name, EntityKind& kind)
 {
     static constexpr EntityKind kinds[] = {EntityKind::Text,   EntityKind::AttributeDefinition,

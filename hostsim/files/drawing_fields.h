@@ -3,6 +3,9 @@
 
 #include <string_view>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "hostsim/db/records.h"
 
 namespace qvsim {
@@ -66,10 +69,32 @@ inline constexpr const char* kFieldNames[kFieldCount] = {
     "thickness",   "mirroredInX",      "mirroredInY",  "block",       "scale",       "attributes",
     "start",       "end"};
 
+// Members of table entries (layers, styles, blocks) and of the ucs and annotation scale.
+enum TableField : int {
+    kTableName,
+    kTableLocked,
+    kTableFont,
+    kTableWidthFactor,
+    kTableOblique,
+    kTableBase,
+    kTableEntities,
+    kTableFieldCount
+};
+inline constexpr const char* kTableFieldNames[kTableFieldCount] = {"name",    "locked", "font",    "widthFactor",
+                                                                   "oblique", "base",   "entities"};
+
+// The fields the host writes for a record, in the order it writes them (optional
+// ones only when they say something). Answers how many were put in `out`.
+std::size_t hostFieldOrder(const QvDbImpObject& r, std::uint8_t (&out)[kFieldCount]);
+// True for fields whose value is a number that is not always an integer.
+bool isRealField(int field);
+
 // The top-level member's field, or -1 for a member this host does not know.
 int topField(std::string_view key);
 // The entity member's field when it belongs to the kind, else -1 (kept as unknown).
 int entityField(std::string_view key, EntityKind kind);
+// The table member's field, or -1; `block` and `style` say which fields the entry has.
+int tableField(std::string_view key, bool style, bool block);
 // "TEXT" -> EntityKind::Text, ...; false for a name that is no kind.
 bool entityKindOfName(std::string_view name, EntityKind& kind);
 

@@ -26,15 +26,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvsim {
 
 class Database;
 
 // Errors: false with `error` set ("file:line: what is wrong"); `out` untouched then.
-bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error);
+// `notes`, when given, gets what the transcript should say about the file (names that
+// differ only in case merged), one line each.
+bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error,
+                     std::vector<std::string>* notes = nullptr);
 bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, std::string& error,
-                       const std::string& sourceName = "<string>");
+                       const std::string& sourceName = "<string>", std::vector<std::string>* notes = nullptr);
 
 // Errors: false with `error` set; the file at `path` is then as it was before.
 bool saveDrawingFile(const Database& db, const std::string& path, std::string& error);

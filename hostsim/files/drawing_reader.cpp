@@ -1,765 +1,815 @@
-// Loading drawing files: RapidJSON's in-situ reader into a document, then every field
-// checked while the database is built. Positions are looked up only for an error.
-#include <cerrno>
+// Loading drawing files: the file's events build the database as they arrive; the
+// top level, system variables, the UCS, the annotation scale and the tables here,
+// entities in entity_reader.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <optional>
+#include <cwctype>
 #include <fstream>
-#include <sstream>
-#include <unordered_map>
-#include <vector>
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <new>
 
 #include "hostsim/base/console.h"
-#include "hostsim/db/database.h"
 #include "hostsim/db/text_layout.h"
-#include "hostsim/db/transforms.h"
 #include "hostsim/db/value_checks.h"
+#include "hostsim/files/drawing_builder.h"
+#include "hostsim/files/drawing_bytes.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/files/json_events.h"
 #include "hostsim/files/json_numbers.h"
-#include "hostsim/files/json_location.h"
+#include "hostsim/files/member_order.h"
 
 namespace qvsim {
 
-namespace {
+// ---- events ----
 
-using rapidjson::Value;
-
-// A unit vector of the file stays as it was written: normalising one again can change
-// its last bit, and a drawing saved and loaded again must read the same.
-// The vector is scaled to its largest coordinate first: the square of a coordinate
-// past 1e154 would overflow, and the vector would come out zero.
-QvGeVector3d unitVector(const QvGeVector3d& v)
+DrawingBuilder::Frame& DrawingBuilder::push(Purpose p, std::size_t offset)
 {
-    constexpr double kUnitWithinRounding = 1e-15;
-    if (std::fabs(v.length() - 1.0) <= kUnitWithinRounding)
-        return v;
-    const double largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-    const QvGeVector3d scaled = v / largest;
-    return scaled / scaled.length();
+    if (m_size == m_frames.size())
+        m_frames.emplace_back();
+    Frame& f = m_frames[m_size++];
+    f.purpose = p;
+    f.offset = offset;
+    f.position = 0;
+    f.key = {};
+    f.members.clear();
+    f.placement = Placement::ModelSpace;
+    f.block = -1;
+    f.attributes.clear();
+    return f;
 }
 
-// A fault found while reading: where it is, and what is wrong.
-struct LoadError {
-    JsonPath path;
-    std::string message;
-};
-
-// Where the reader stands; keys point into the parsed text or are literals.
-struct Step {
-    const char* key = nullptr;
-    std::size_t index = 0;
-};
-
-enum class Placement { ModelSpace, Block, Attributes };
-
-class DrawingReader {
-public:
-    explicit DrawingReader(Database& db) : m_db(db) {}
-
-    void readDocument(const Value& root);
-
-private:
-    // ---- where we are, and failing there ----
-    class At {
-    public:
-        At(DrawingReader& r, const char* key) : m_r(r) { r.m_where.push_back({key, 0}); }
-        At(DrawingReader& r, std::size_t index) : m_r(r) { r.m_where.push_back({nullptr, index}); }
-        ~At() { m_r.m_where.pop_back(); }
-
-    private:
-        DrawingReader& m_r;
-    };
-
-    [[noreturn]] void fail(const std::string& message, const char* field = nullptr) const
-    {
-        LoadError e;
-        for (const Step& s : m_where)
-            e.path.push_back(s.key ? JsonStep{s.key, 0, false} : JsonStep{"", s.index, true});
-        if (field)
-            e.path.push_back({field, 0, false});
-        e.message = context() + message;
-        throw e;
-    }
-    // "entity 1A3 (TEXT): ", or the table entry being read.
-    std::string context() const
-    {
-        if (!m_kind)
-            return m_tableContext;
-        const std::string where = m_entityHandle ? toUtf8(handleText(m_entityHandle))
-                                                 : "at position " + std::to_string(m_entityPosition);
-        return "entity " + where + " (" + toUtf8(kindName(*m_kind)) + "): ";
-    }
-
-    // ---- values ----
-    static std::string quoted(const char* field) { return std::string("\"") + field + "\""; }
-    // A number past the largest double reads as infinity: refused like any bad value,
-    // since a drawing holding one could not be saved again.
-    double number(const Value& v, const char* field) const
-    {
-        if (!v.IsNumber())
-            fail(quoted(field) + " must be a number", field);
-        if (!std::isfinite(v.GetDouble()))
-            fail(quoted(field) + " must be a finite number", field);
-        return v.GetDouble();
-    }
-    double positive(const Value& v, const char* field) const
-    {
-        const double d = number(v, field);
-        if (!isPositive(d))
-            fail(quoted(field) + " must be a number above 0", field);
-        return d;
-    }
-    int integer(const Value& v, const char* field, int lo, int hi) const
-    {
-        if (!v.IsInt() || v.GetInt() < lo || v.GetInt() > hi)
-            fail(quoted(field) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi), field);
-        return v.GetInt();
-    }
-    bool boolean(const Value& v, const char* field) const
-    {
-        if (!v.IsBool())
-            fail(quoted(field) + " must be true or false", field);
-        return v.GetBool();
-    }
-    std::string_view utf8(const Value& v, const char* field) const
-    {
-        if (!v.IsString())
-            fail(quoted(field) + " must be a string", field);
-        return {v.GetString(), v.GetStringLength()};
-    }
-    std::wstring text(const Value& v, const char* field) const { return fromUtf8(utf8(v, field)); }
-    QvGePoint3d point(const Value& v, const char* field) const
-    {
-        if (!v.IsArray() || v.Size() != 3 || !v[0].IsNumber() || !v[1].IsNumber() || !v[2].IsNumber())
-            fail(quoted(field) + " must be an array of three numbers", field);
-        if (!std::isfinite(v[0].GetDouble()) || !std::isfinite(v[1].GetDouble()) || !std::isfinite(v[2].GetDouble()))
-            fail(quoted(field) + " must be an array of three finite numbers", field);
-        return {v[0].GetDouble(), v[1].GetDouble(), v[2].GetDouble()};
-    }
-    QvGeVector3d direction(const Value& v, const char* field) const
-    {
-        const QvGePoint3d p = point(v, field);
-        const QvGeVector3d d(p.x, p.y, p.z);
-        if (!isUsableDirection(d))
-            fail(quoted(field) + " must not be a zero vector", field);
-        return d;
-    }
-    const Value& object(const Value& v, const char* what) const
-    {
-        if (!v.IsObject())
-            fail(std::string(what) + " must be an object");
-        return v;
-    }
-    // An unknown field is kept as its JSON text. A number in it that no double holds
-    // reads as infinity and could not be written back: refused like any bad value.
-    std::string raw(const Value& v, const char* field) const
-    {
-        rapidjson::StringBuffer buf;
-        rapidjson::Writer<rapidjson::StringBuffer> w(buf);
-        if (!v.Accept(w))
-            fail(quoted(field) + " holds a number that is not finite", field);
-        return {buf.GetString(), buf.GetSize()};
-    }
-
-    // ---- names ----
-    NameRef layerRef(const Value& v);
-    NameRef styleRef(const Value& v);
-    NameRef blockRef(const Value& v);
-
-    // ---- parts ----
-    void readSysvars(const Value& v);
-    void readUcs(const Value& v);
-    void readAnnotationScale(const Value& v);
-    void readLayers(const Value& v);
-    void readStyles(const Value& v);
-    void readBlockHeaders(const Value& v);
-    void readEntities(const Value& list, Placement where, int block, QvDbImpObject* insert);
-    std::unique_ptr<QvDbImpObject> readEntity(const Value& v, Placement where, const Value** attributes);
-    void readTextFields(TextRecord& t, const Value* const* f);
-    void checkBlockCycles();
-    void place(std::unique_ptr<QvDbImpObject> rec, Placement where, int block, QvDbImpObject* insert,
-               QvDbImpObject*& placed);
-
-    Database& m_db;
-    std::vector<Step> m_where;
-    std::string m_tableContext;
-    std::optional<EntityKind> m_kind;  // set while an entity is read
-    std::uint64_t m_entityHandle = 0;
-    std::size_t m_entityPosition = 0;
-    std::unordered_map<std::string, NameRef> m_layerCache, m_styleCache;
-};
-
-NameRef DrawingReader::layerRef(const Value& v)
+bool DrawingBuilder::Null()
 {
-    const std::string_view name = utf8(v, "layer");
-    const std::string key(name);
-    if (auto it = m_layerCache.find(key); it != m_layerCache.end())
-        return it->second;
-    const int i = m_db.findLayer(fromUtf8(name));
-    if (i < 0)
-        fail("\"layer\": \"" + key + "\" is not in layers", "layer");
-    NameRef ref = m_db.layers()[static_cast<std::size_t>(i)].name;
-    m_layerCache.emplace(key, ref);
-    return ref;
+    if (m_capturing)
+        return m_capture.null(), true;
+    JsonToken v;
+    v.type = JsonToken::Null;
+    value(std::move(v));
+    return true;
 }
 
-NameRef DrawingReader::styleRef(const Value& v)
+bool DrawingBuilder::Bool(bool b)
 {
-    const std::string_view name = utf8(v, "style");
-    const std::string key(name);
-    if (auto it = m_styleCache.find(key); it != m_styleCache.end())
-        return it->second;
-    const int i = m_db.findStyle(fromUtf8(name));
-    if (i < 0)
-        fail("\"style\": \"" + key + "\" is not in styles", "style");
-    NameRef ref = m_db.styles()[static_cast<std::size_t>(i)].name;
-    m_styleCache.emplace(key, ref);
-    return ref;
+    if (m_capturing)
+        return m_capture.boolean(b), true;
+    JsonToken v;
+    v.type = JsonToken::Bool;
+    v.flag = b;
+    value(std::move(v));
+    return true;
 }
 
-NameRef DrawingReader::blockRef(const Value& v)
+bool DrawingBuilder::Number(std::string_view text)
 {
-    const std::string_view name = utf8(v, "block");
-    const int i = m_db.findBlock(fromUtf8(name));
-    if (i < 0)
-        fail("\"block\": \"" + std::string(name) + "\" is not in blocks", "block");
-    return m_db.blocks()[static_cast<std::size_t>(i)].name;
+    if (m_capturing)
+        return m_capture.number(text), true;
+    JsonToken v;
+    v.type = JsonToken::Number;
+    v.text = text;
+    value(std::move(v));
+    return true;
 }
 
-void DrawingReader::readDocument(const Value& root)
+bool DrawingBuilder::String(std::string_view text)
 {
-    if (!root.IsObject())
-        fail("a drawing must be a JSON object");
-    ExtraFields extra;
-    const Value* parts[kTopCount] = {};
-    for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
-        const int top = topField({m->name.GetString(), m->name.GetStringLength()});
-        if (top < 0)
-            extra.members.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()),
-                                       raw(m->value, m->name.GetString()));
-        else if (parts[top])
-            fail(quoted(kTopNames[top]) + " appears twice", kTopNames[top]);
-        else
-            parts[top] = &m->value;
+    if (m_capturing)
+        return m_capture.string(text), true;
+    JsonToken v;
+    v.type = JsonToken::String;
+    v.text = text;
+    value(std::move(v));
+    return true;
+}
+
+bool DrawingBuilder::Key(std::string_view key)
+{
+    if (m_capturing)
+        return m_capture.key(key), true;
+    top().key = key;
+    return true;
+}
+
+bool DrawingBuilder::StartObject()
+{
+    if (m_capturing)
+        return m_capture.startObject(), true;
+    start(true);
+    return true;
+}
+
+bool DrawingBuilder::StartArray()
+{
+    if (m_capturing)
+        return m_capture.startArray(), true;
+    start(false);
+    return true;
+}
+
+bool DrawingBuilder::EndObject()
+{
+    if (!m_capturing)
+        return end(), true;
+    m_capture.end();
+    if (m_capture.done())
+        finishCapture();
+    return true;
+}
+
+bool DrawingBuilder::EndArray() { return EndObject(); }
+
+void DrawingBuilder::addMember(Frame& f, JsonToken&& v)
+{
+    f.members.push_back(JsonMember{f.key, std::move(v)});
+}
+
+void DrawingBuilder::finishCapture()
+{
+    m_capturing = false;
+    JsonToken v;
+    m_capture.take(v);
+    Frame& f = top();
+    if (f.purpose == Purpose::Top)
+        topValue(f, std::move(v));
+    else
+        addMember(f, std::move(v));
+}
+
+void DrawingBuilder::value(JsonToken&& v)
+{
+    v.offset = here();
+    if (m_size == 0)
+        throw JsonFault{here(), "a drawing must be a JSON object"};
+    Frame& f = top();
+    switch (f.purpose) {
+    case Purpose::Top: topValue(f, std::move(v)); return;
+    case Purpose::Layers: throw JsonFault{here(), "a layer must be an object"};
+    case Purpose::Styles: throw JsonFault{here(), "a style must be an object"};
+    case Purpose::Blocks: throw JsonFault{here(), "a block must be an object"};
+    case Purpose::Entities:
+    case Purpose::Attributes: throw JsonFault{here(), "an entity must be an object"};
+    default: addMember(f, std::move(v)); return;
     }
-    if (!parts[kTopFormat])
-        fail("\"format\" is missing: not a drawing file", "format");
-    if (!parts[kTopFormat]->IsString() || std::strcmp(parts[kTopFormat]->GetString(), "qvhx-drawing") != 0)
-        fail("\"format\" must be \"qvhx-drawing\"", "format");
-    if (!parts[kTopVersion])
-        fail("\"version\" is missing", "version");
-    if (!parts[kTopVersion]->IsInt() || parts[kTopVersion]->GetInt() != 1)
-        fail("\"version\" must be 1 (the only version this host reads)", "version");
-    if (!extra.members.empty())
-        m_db.extra = std::make_shared<const ExtraFields>(std::move(extra));
+}
 
-    if (parts[kTopSysvars])
-        readSysvars(*parts[kTopSysvars]);
-    if (parts[kTopUcs])
-        readUcs(*parts[kTopUcs]);
-    if (parts[kTopAnnotationScale])
-        readAnnotationScale(*parts[kTopAnnotationScale]);
-    if (parts[kTopLayers])
-        readLayers(*parts[kTopLayers]);
-    if (m_db.findLayer(L"0") < 0)
-        m_db.addLayer(L"0");
-    if (parts[kTopStyles])
-        readStyles(*parts[kTopStyles]);
-    if (m_db.findStyle(L"Standard") < 0)
-        m_db.addStyle(L"Standard", "DejaVuSans.ttf");
-    if (parts[kTopBlocks]) {
-        readBlockHeaders(*parts[kTopBlocks]);
-        At at(*this, "blocks");
-        for (std::size_t i = 0; i < parts[kTopBlocks]->Size(); ++i) {
-            At item(*this, i);
-            const Value& b = (*parts[kTopBlocks])[static_cast<rapidjson::SizeType>(i)];
-            if (auto e = b.FindMember("entities"); e != b.MemberEnd()) {
-                At list(*this, "entities");
-                readEntities(e->value, Placement::Block, static_cast<int>(i), nullptr);
-            }
+void DrawingBuilder::start(bool object)
+{
+    if (m_size == 0) {
+        if (!object)
+            throw JsonFault{here(), "a drawing must be a JSON object"};
+        push(Purpose::Top, here());
+        return;
+    }
+    Frame& f = top();
+    if (f.purpose == Purpose::Top) {
+        topStart(f, object);
+        return;
+    }
+    if (f.isList()) {
+        if (!object) {
+            JsonToken none;
+            value(std::move(none));  // fails with what the list holds
         }
-        checkBlockCycles();
+        const Purpose list = f.purpose;
+        const std::size_t position = f.position++;
+        const Placement placement = list == Purpose::Attributes ? Placement::Attributes : f.placement;
+        const int block = f.block;
+        Frame& entry = push(list == Purpose::Layers   ? Purpose::Layer
+                            : list == Purpose::Styles ? Purpose::Style
+                            : list == Purpose::Blocks ? Purpose::Block
+                                                      : Purpose::Entity,
+                            here());
+        entry.position = position;
+        entry.placement = placement;
+        entry.block = block;
+        if (list == Purpose::Blocks) {
+            // The definition exists from its start: its entities are placed in it as they come.
+            m_db.blocks().emplace_back();
+            entry.block = static_cast<int>(m_db.blocks().size() - 1);
+            m_blockOffsets.push_back(here());
+        }
+        return;
     }
-    if (parts[kTopEntities]) {
-        At at(*this, "entities");
-        readEntities(*parts[kTopEntities], Placement::ModelSpace, -1, nullptr);
+    // A member whose value is an array or object: the lists the reader walks into,
+    // everything else captured whole.
+    if (!object && f.purpose == Purpose::Block && f.key == "entities") {
+        JsonToken marker;  // keeps the member's place in the order
+        marker.type = JsonToken::Listed;
+        marker.offset = here();
+        addMember(f, std::move(marker));
+        const int block = f.block;
+        Frame& list = push(Purpose::Entities, here());
+        list.placement = Placement::Block;
+        list.block = block;
+        return;
+    }
+    if (!object && f.purpose == Purpose::Entity && f.key == "attributes") {
+        // Known to be a block reference, or not known yet: read as its attributes.
+        bool otherKind = false;
+        for (const JsonMember& m : f.members)
+            if (m.key == "type")
+                otherKind = !(m.value.type == JsonToken::String && m.value.text == "INSERT");
+        if (!otherKind) {
+            JsonToken marker;
+            marker.type = JsonToken::Listed;
+            marker.offset = here();
+            addMember(f, std::move(marker));
+            push(Purpose::Attributes, here());
+            return;
+        }
+    }
+    m_capturing = true;
+    if (object)
+        m_capture.beginObject(here());
+    else
+        m_capture.beginArray(here());
+}
+
+void DrawingBuilder::end()
+{
+    Frame& f = top();
+    switch (f.purpose) {
+    case Purpose::Top: finishDocument(f); break;
+    case Purpose::Sysvars: readSysvars(f); break;
+    case Purpose::Ucs: readUcs(f); break;
+    case Purpose::AnnotationScale: readAnnotationScale(f); break;
+    case Purpose::Layer: readLayer(f); break;
+    case Purpose::Style: readStyle(f); break;
+    case Purpose::Block: readBlock(f); break;
+    case Purpose::Entity:
+        if (f.placement == Placement::Attributes) {
+            // Held by the block reference until it is complete: it is placed first.
+            Frame& insert = m_frames[m_size - 3];
+            insert.attributes.push_back(PendingEntity{std::move(f.members), f.offset, f.position});
+        } else {
+            readEntity(f.members, f.offset, f.position, f.placement, f.block, nullptr, &f.attributes);
+        }
+        break;
+    case Purpose::Styles: m_stylesRead = true; break;
+    default: break;
+    }
+    --m_size;
+}
+
+// ---- the top level ----
+
+void DrawingBuilder::topValue(Frame& f, JsonToken&& v)
+{
+    const int part = topField(f.key);
+    m_values.context.clear();
+    if (part < 0) {
+        // Unknown members of the top level are kept as they are.
+        if (!m_db.extra)
+            m_db.extra = std::make_shared<ExtraFields>();
+        const_cast<ExtraFields&>(*m_db.extra).members.emplace_back(std::string(f.key), v.json());
+        m_topOrder += static_cast<char>(kExtraMember);
+        m_topOrder += '\0';
+        return;
+    }
+    if (m_topSeen[part])
+        m_values.fail(v.offset, ValueReader::quoted(kTopNames[part]) + " appears twice");
+    m_topSeen[part] = true;
+    m_topOrder += static_cast<char>(part);
+    m_topOrder += '\0';
+    if (part == kTopFormat) {
+        if (v.type != JsonToken::String || v.text != "qvhx-drawing")
+            m_values.fail(v.offset, "\"format\" must be \"qvhx-drawing\"");
+    } else if (part == kTopVersion) {
+        JsonNumber n;
+        if (v.type != JsonToken::Number || readJsonNumber(v.text, n) != NumberRead::Ok || !n.isInteger ||
+            n.integer != 1)
+            m_values.fail(v.offset, "\"version\" must be 1 (the only version this host reads)");
+    } else if (part == kTopSysvars || part == kTopUcs || part == kTopAnnotationScale) {
+        m_values.fail(v.offset, ValueReader::quoted(kTopNames[part]) + " must be an object");
+    } else {
+        m_values.fail(v.offset, ValueReader::quoted(kTopNames[part]) + " must be an array");
     }
 }
 
-void DrawingReader::readSysvars(const Value& v)
+void DrawingBuilder::topStart(Frame& f, bool object)
 {
-    At at(*this, "sysvars");
-    object(v, "\"sysvars\"");
-    for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-        const std::wstring name = fromUtf8({m->name.GetString(), m->name.GetStringLength()});
-        const Value& x = m->value;
-        if (x.IsInt64())
-            m_db.sysvars[name] = SysvarValue(x.GetInt64());
-        else if (x.IsNumber() && std::isfinite(x.GetDouble()))
-            m_db.sysvars[name] = SysvarValue(x.GetDouble());
-        else if (x.IsString())
-            m_db.sysvars[name] = SysvarValue(fromUtf8({x.GetString(), x.GetStringLength()}));
+    const int part = topField(f.key);
+    const bool wantsObject = part == kTopSysvars || part == kTopUcs || part == kTopAnnotationScale;
+    const bool wantsArray = part == kTopLayers || part == kTopStyles || part == kTopBlocks || part == kTopEntities;
+    if (part < 0 || part == kTopFormat || part == kTopVersion || object != wantsObject ||
+        (!object && !wantsArray)) {
+        if (part < 0) {
+            m_capturing = true;
+            if (object)
+                m_capture.beginObject(here());
+            else
+                m_capture.beginArray(here());
+            return;
+        }
+        JsonToken wrong;
+        wrong.type = JsonToken::Raw;  // fails with what the member must be
+        wrong.offset = here();
+        topValue(f, std::move(wrong));
+        return;
+    }
+    if (m_topSeen[part])
+        throw JsonFault{here(), ValueReader::quoted(kTopNames[part]) + " appears twice"};
+    m_topSeen[part] = true;
+    m_topOrder += static_cast<char>(part);
+    m_topOrder += '\0';
+    static constexpr Purpose kPurposes[kTopCount] = {Purpose::Top,    Purpose::Top,      Purpose::Sysvars,
+                                                     Purpose::Ucs,    Purpose::AnnotationScale, Purpose::Layers,
+                                                     Purpose::Styles, Purpose::Blocks,   Purpose::Entities};
+    push(kPurposes[part], here());
+}
+
+void DrawingBuilder::finishDocument(Frame& f)
+{
+    m_values.context.clear();
+    if (!m_topSeen[kTopFormat])
+        m_values.fail(f.offset, "\"format\" is missing: not a drawing file");
+    if (!m_topSeen[kTopVersion])
+        m_values.fail(f.offset, "\"version\" is missing");
+    if (m_db.findLayer(L"0") < 0)
+        addName(m_layers, m_db.layers()[static_cast<std::size_t>(m_db.addLayer(L"0"))].name, m_db.layers().size() - 1);
+    if (m_db.findStyle(L"Standard") < 0)
+        addName(m_styles, m_db.styles()[static_cast<std::size_t>(m_db.addStyle(L"Standard", "DejaVuSans.ttf"))].name,
+                m_db.styles().size() - 1);
+    resolveForwardNames();
+    checkBlockCycles();
+    for (std::uint32_t index : m_unsettled)
+        settleTextLayout(asTextRecord(*m_db.object(index)), &m_db);
+    // The host writes the top level in its own order; a file that had another keeps it.
+    static const std::string kHostOrder = [] {
+        std::string s;
+        for (int p = 0; p < kTopCount; ++p)
+            s += static_cast<char>(p), s += '\0';
+        return s;
+    }();
+    std::string fields;  // the order without the unknown members at the end
+    std::size_t end = m_topOrder.size();
+    while (end >= 2 && static_cast<std::uint8_t>(m_topOrder[end - 2]) == kExtraMember)
+        end -= 2;
+    if (m_topOrder.compare(0, end, kHostOrder) != 0) {
+        if (!m_db.extra)
+            m_db.extra = std::make_shared<ExtraFields>();
+        const_cast<ExtraFields&>(*m_db.extra).order = internMemberOrder(m_topOrder);
+    }
+    if (!m_merges.empty()) {
+        std::string note = "Table names that differ only in case were merged: ";
+        constexpr std::size_t kListed = 10;
+        for (std::size_t i = 0; i < m_merges.size() && i < kListed; ++i)
+            note += (i ? ", " : "") + m_merges[i];
+        if (m_merges.size() > kListed)
+            note += " and " + std::to_string(m_merges.size() - kListed) + " more";
+        m_notes.push_back(note + ".");
+    }
+}
+
+void DrawingBuilder::readSysvars(Frame& f)
+{
+    m_values.context.clear();
+    for (const JsonMember& m : f.members) {
+        const std::wstring name = fromUtf8(m.key);
+        const JsonToken& x = m.value;
+        JsonNumber n;
+        if (x.type == JsonToken::Number && readJsonNumber(x.text, n) == NumberRead::Ok && n.isInteger)
+            m_db.sysvars[name] = SysvarValue(n.integer);
+        else if (x.type == JsonToken::Number && readJsonNumber(x.text, n) == NumberRead::Ok && std::isfinite(n.value))
+            m_db.sysvars[name] = SysvarValue(n.value);
+        else if (x.type == JsonToken::String)
+            m_db.sysvars[name] = SysvarValue(fromUtf8(x.text));
         else
-            fail("system variable " + quoted(m->name.GetString()) + " must be a number or a string",
-                 m->name.GetString());
+            m_values.fail(x.offset, "system variable " + ValueReader::quoted(m.key) + " must be a number or a string");
     }
 }
 
-void DrawingReader::readUcs(const Value& v)
+void DrawingBuilder::readUcs(Frame& f)
 {
-    At at(*this, "ucs");
-    object(v, "\"ucs\"");
+    m_values.context.clear();
     Ucs ucs;
-    if (auto m = v.FindMember("origin"); m != v.MemberEnd())
-        ucs.origin = point(m->value, "origin");
-    if (auto m = v.FindMember("xaxis"); m != v.MemberEnd())
-        ucs.xAxis = direction(m->value, "xaxis");
-    if (auto m = v.FindMember("yaxis"); m != v.MemberEnd())
-        ucs.yAxis = direction(m->value, "yaxis");
+    const JsonToken* last = nullptr;
+    for (const JsonMember& m : f.members) {
+        if (m.key == "origin")
+            ucs.origin = m_values.point(m.value, "origin");
+        else if (m.key == "xaxis")
+            ucs.xAxis = m_values.direction(m.value, "xaxis");
+        else if (m.key == "yaxis")
+            ucs.yAxis = m_values.direction(m.value, "yaxis"), last = &m.value;
+    }
     if (ucs.xAxis.crossProduct(ucs.yAxis).isZeroLength(QvGeTol{1e-10, 1e-10}))
-        fail("\"yaxis\" must not be parallel to \"xaxis\"", "yaxis");
+        m_values.fail(last ? last->offset : f.offset, "\"yaxis\" must not be parallel to \"xaxis\"");
     m_db.setUcs(ucs);
 }
 
-void DrawingReader::readAnnotationScale(const Value& v)
+void DrawingBuilder::readAnnotationScale(Frame& f)
 {
-    At at(*this, "annotationScale");
-    object(v, "\"annotationScale\"");
+    m_values.context.clear();
     AnnotationScale& s = m_db.annotationScale();
-    if (auto m = v.FindMember("name"); m != v.MemberEnd())
-        s.name = text(m->value, "name");
-    if (auto m = v.FindMember("paper"); m != v.MemberEnd())
-        s.paper = positive(m->value, "paper");
-    if (auto m = v.FindMember("drawing"); m != v.MemberEnd())
-        s.drawing = positive(m->value, "drawing");
-}
-
-void DrawingReader::readLayers(const Value& v)
-{
-    At at(*this, "layers");
-    if (!v.IsArray())
-        fail("\"layers\" must be an array");
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        At item(*this, i);
-        const Value& l = object(v[i], "a layer");
-        m_tableContext = "layer " + std::to_string(i + 1) + ": ";
-        Layer layer;
-        ExtraFields extra;
-        bool named = false;
-        for (auto m = l.MemberBegin(); m != l.MemberEnd(); ++m) {
-            const std::string_view key(m->name.GetString(), m->name.GetStringLength());
-            if (key == "name") {
-                const std::wstring name = text(m->value, "name");
-                if (name.empty())
-                    fail("\"name\" must not be empty", "name");
-                if (m_db.findLayer(name) >= 0)
-                    fail("\"name\": layer \"" + toUtf8(name) + "\" is listed twice", "name");
-                layer.name = internName(name);
-                named = true;
-            } else if (key == "locked") {
-                layer.locked = boolean(m->value, "locked");
-            } else {
-                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
-            }
-        }
-        if (!named)
-            fail("\"name\" is missing", "name");
-        if (!extra.members.empty())
-            layer.extra = std::make_shared<const ExtraFields>(std::move(extra));
-        m_db.layers().push_back(layer);
-    }
-    m_tableContext.clear();
-}
-
-void DrawingReader::readStyles(const Value& v)
-{
-    At at(*this, "styles");
-    if (!v.IsArray())
-        fail("\"styles\" must be an array");
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        At item(*this, i);
-        const Value& s = object(v[i], "a style");
-        m_tableContext = "style " + std::to_string(i + 1) + ": ";
-        TextStyle style;
-        ExtraFields extra;
-        bool named = false;
-        for (auto m = s.MemberBegin(); m != s.MemberEnd(); ++m) {
-            const std::string_view key(m->name.GetString(), m->name.GetStringLength());
-            if (key == "name") {
-                const std::wstring name = text(m->value, "name");
-                if (name.empty())
-                    fail("\"name\" must not be empty", "name");
-                if (m_db.findStyle(name) >= 0)
-                    fail("\"name\": style \"" + toUtf8(name) + "\" is listed twice", "name");
-                style.name = internName(name);
-                named = true;
-            } else if (key == "font") {
-                style.font = std::string(utf8(m->value, "font"));
-            } else if (key == "widthFactor") {
-                style.widthFactor = positive(m->value, "widthFactor");
-            } else if (key == "oblique") {
-                style.oblique = number(m->value, "oblique");
-                if (!isObliqueAngle(style.oblique))
-                    fail("\"oblique\" must be an angle within 85 degrees of upright (radians)", "oblique");
-            } else {
-                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
-            }
-        }
-        if (!named)
-            fail("\"name\" is missing", "name");
-        if (!extra.members.empty())
-            style.extra = std::make_shared<const ExtraFields>(std::move(extra));
-        m_db.styles().push_back(std::move(style));
-    }
-    m_tableContext.clear();
-}
-
-void DrawingReader::readBlockHeaders(const Value& v)
-{
-    At at(*this, "blocks");
-    if (!v.IsArray())
-        fail("\"blocks\" must be an array");
-    for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        At item(*this, i);
-        const Value& b = object(v[i], "a block");
-        m_tableContext = "block " + std::to_string(i + 1) + ": ";
-        BlockDefinition def;
-        ExtraFields extra;
-        bool named = false;
-        for (auto m = b.MemberBegin(); m != b.MemberEnd(); ++m) {
-            const std::string_view key(m->name.GetString(), m->name.GetStringLength());
-            if (key == "name") {
-                const std::wstring name = text(m->value, "name");
-                if (name.empty())
-                    fail("\"name\" must not be empty", "name");
-                if (m_db.findBlock(name) >= 0)
-                    fail("\"name\": block \"" + toUtf8(name) + "\" is listed twice", "name");
-                def.name = internName(name);
-                named = true;
-            } else if (key == "base") {
-                def.base = point(m->value, "base");
-            } else if (key == "entities") {
-                if (!m->value.IsArray())
-                    fail("\"entities\" must be an array", "entities");
-            } else {
-                extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
-            }
-        }
-        if (!named)
-            fail("\"name\" is missing", "name");
-        if (!extra.members.empty())
-            def.extra = std::make_shared<const ExtraFields>(std::move(extra));
-        m_db.blocks().push_back(std::move(def));
-    }
-    m_tableContext.clear();
-}
-
-void DrawingReader::readEntities(const Value& list, Placement where, int block, QvDbImpObject* insert)
-{
-    if (!list.IsArray())
-        fail("must be an array of entities");
-    for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
-        At item(*this, i);
-        const Value* attributes = nullptr;
-        std::unique_ptr<QvDbImpObject> rec = readEntity(list[i], where, &attributes);
-        QvDbImpObject* placed = nullptr;
-        place(std::move(rec), where, block, insert, placed);
-        if (attributes) {
-            At at(*this, "attributes");
-            readEntities(*attributes, Placement::Attributes, -1, placed);
-        }
-        m_kind.reset();
-        m_entityHandle = 0;
+    for (const JsonMember& m : f.members) {
+        if (m.key == "name")
+            s.name = m_values.text(m.value, "name");
+        else if (m.key == "paper")
+            s.paper = m_values.positive(m.value, "paper");
+        else if (m.key == "drawing")
+            s.drawing = m_values.positive(m.value, "drawing");
     }
 }
 
-void DrawingReader::place(std::unique_ptr<QvDbImpObject> rec, Placement where, int block, QvDbImpObject* insert,
-                          QvDbImpObject*& placed)
-{
-    if (m_db.findByHandle(rec->handle))
-        fail("\"handle\": " + toUtf8(handleText(rec->handle)) + " is used twice in the drawing", "handle");
-    if (isSingleLineText(rec->kind))
-        settleTextLayout(asTextRecord(*rec), &m_db);
-    switch (where) {
-    case Placement::ModelSpace: placed = m_db.appendToModelSpace(std::move(rec)); break;
-    case Placement::Block: placed = m_db.appendToBlock(block, std::move(rec)); break;
-    case Placement::Attributes: placed = m_db.appendAttribute(*insert, std::move(rec)); break;
-    }
-    if (!placed)
-        fail("cannot be placed here");
-}
+// ---- tables ----
 
-std::unique_ptr<QvDbImpObject> DrawingReader::readEntity(const Value& v, Placement where, const Value** attributes)
-{
-    m_kind.reset();
-    m_entityHandle = 0;
-    m_entityPosition = m_where.back().index;
-    m_tableContext = "entity at position " + std::to_string(m_entityPosition) + ": ";
-    object(v, "an entity");
+namespace {
 
-    // The kind decides which members are fields; the others are kept as they are.
-    auto typeMember = v.FindMember("type");
-    if (typeMember == v.MemberEnd())
-        fail("\"type\" is missing", "type");
-    EntityKind kind;
-    if (!typeMember->value.IsString() || !entityKindOfName(typeMember->value.GetString(), kind))
-        fail("\"type\" must be one of TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT, INSERT, LINE", "type");
-    m_kind = kind;
-    m_tableContext.clear();
-
-    auto handleMember = v.FindMember("handle");
-    if (handleMember == v.MemberEnd())
-        fail("\"handle\" is missing", "handle");
-    const Value& handleValue = handleMember->value;
-    std::uint64_t handle = 0;
-    if (!handleValue.IsString() ||
-        !parseHandle(fromUtf8({handleValue.GetString(), handleValue.GetStringLength()}), handle))
-        fail("\"handle\" must be hex text of 1 to 16 digits, not 0", "handle");
-    m_entityHandle = handle;
-
-    if (kind == EntityKind::Attribute && where != Placement::Attributes)
-        fail("an ATTRIB belongs in a block reference's \"attributes\"", "type");
-    if (kind != EntityKind::Attribute && where == Placement::Attributes)
-        fail("a block reference's \"attributes\" hold only ATTRIB entities", "type");
-
-    const Value* f[kFieldCount] = {};
+// The members of a table entry: its fields by id (duplicates refused), the unknown
+// ones kept, and how the file ordered them when that is not the host's order.
+struct EntryMembers {
+    const JsonToken* field[kTableFieldCount] = {};
     ExtraFields extra;
-    for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-        const std::string_view key(m->name.GetString(), m->name.GetStringLength());
-        const int id = entityField(key, kind);
+    std::string order;
+};
+
+EntryMembers sortMembers(std::vector<JsonMember>& members, bool style, bool block, const ValueReader& values,
+                         std::initializer_list<int> hostOrder)
+{
+    EntryMembers e;
+    for (JsonMember& m : members) {
+        const int id = tableField(m.key, style, block);
         if (id < 0) {
-            extra.members.emplace_back(std::string(key), raw(m->value, m->name.GetString()));
+            e.extra.members.emplace_back(std::string(m.key), m.value.json());
+            e.order += static_cast<char>(kExtraMember);
+            e.order += '\0';
             continue;
         }
-        if (f[id])
-            fail(quoted(kFieldNames[id]) + " appears twice", kFieldNames[id]);
-        f[id] = &m->value;
+        if (e.field[id])
+            values.fail(m.value.offset, ValueReader::quoted(kTableFieldNames[id]) + " appears twice");
+        e.field[id] = &m.value;
+        e.order += static_cast<char>(id);
+        e.order += static_cast<char>(id == kTableLocked || id == kTableName || id == kTableFont || id == kTableEntities
+                                         ? 0
+                                         : integerFlags(m.value));
     }
+    std::string host;
+    for (int id : hostOrder)
+        host += static_cast<char>(id), host += '\0';
+    std::size_t end = e.order.size();
+    while (end >= 2 && static_cast<std::uint8_t>(e.order[end - 2]) == kExtraMember)
+        end -= 2;
+    if (e.order.compare(0, end, host) == 0)
+        e.order.clear();
+    return e;
+}
 
-    std::unique_ptr<QvDbImpObject> rec = newRecord(kind);
-    rec->handle = handle;
-    if (f[kLayer])
-        rec->layer = layerRef(*f[kLayer]);
-    else
-        rec->layer = m_db.layers()[static_cast<std::size_t>(m_db.findLayer(L"0"))].name;
-    if (f[kNormal])
-        rec->normal = unitVector(direction(*f[kNormal], "normal"));
-    if (f[kAnnotative])
-        rec->annotative = boolean(*f[kAnnotative], "annotative");
-    if (!extra.members.empty())
-        rec->extra = std::make_shared<const ExtraFields>(std::move(extra));
-    auto required = [&](int id) -> const Value& {
-        if (!f[id])
-            fail(quoted(kFieldNames[id]) + " is missing", kFieldNames[id]);
-        return *f[id];
+ExtraFieldsPtr keptFields(EntryMembers& e)
+{
+    if (e.extra.members.empty() && e.order.empty())
+        return nullptr;
+    if (!e.order.empty())
+        e.extra.order = internMemberOrder(e.order);
+    return std::make_shared<const ExtraFields>(std::move(e.extra));
+}
+
+}  // namespace
+
+std::wstring DrawingBuilder::folded(std::wstring_view name) const
+{
+    // The same folding as the tables' own comparison (sameName).
+    std::wstring f(name);
+    for (wchar_t& c : f)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return f;
+}
+
+void DrawingBuilder::addName(Table& table, NameRef name, std::size_t index)
+{
+    table.byFolded.emplace(folded(*name), index);
+}
+
+void DrawingBuilder::noteMerge(const char* what, const std::wstring& name, NameRef into)
+{
+    m_merges.push_back(std::string(what) + " \"" + toUtf8(name) + "\" into \"" + toUtf8(*into) + "\"");
+}
+
+void DrawingBuilder::readLayer(Frame& f)
+{
+    m_values.context = "layer " + std::to_string(f.position + 1) + ": ";
+    EntryMembers e = sortMembers(f.members, false, false, m_values, {kTableName, kTableLocked});
+    if (!e.field[kTableName])
+        m_values.fail(f.offset, "\"name\" is missing");
+    const std::wstring name = m_values.text(*e.field[kTableName], "name");
+    if (name.empty())
+        m_values.fail(e.field[kTableName]->offset, "\"name\" must not be empty");
+    Layer layer;
+    layer.name = internName(name);
+    if (e.field[kTableLocked])
+        layer.locked = m_values.boolean(*e.field[kTableLocked], "locked");
+    if (auto it = m_layers.byFolded.find(folded(name)); it != m_layers.byFolded.end()) {
+        const NameRef first = m_db.layers()[it->second].name;
+        if (*first == name)
+            m_values.fail(e.field[kTableName]->offset, "\"name\": layer \"" + toUtf8(name) + "\" is listed twice");
+        noteMerge("layer", name, first);
+        return;
+    }
+    layer.extra = keptFields(e);
+    m_db.layers().push_back(layer);
+    addName(m_layers, layer.name, m_db.layers().size() - 1);
+}
+
+void DrawingBuilder::readStyle(Frame& f)
+{
+    m_values.context = "style " + std::to_string(f.position + 1) + ": ";
+    EntryMembers e =
+        sortMembers(f.members, true, false, m_values, {kTableName, kTableFont, kTableWidthFactor, kTableOblique});
+    if (!e.field[kTableName])
+        m_values.fail(f.offset, "\"name\" is missing");
+    const std::wstring name = m_values.text(*e.field[kTableName], "name");
+    if (name.empty())
+        m_values.fail(e.field[kTableName]->offset, "\"name\" must not be empty");
+    TextStyle style;
+    style.name = internName(name);
+    if (e.field[kTableFont])
+        style.font = std::string(m_values.utf8(*e.field[kTableFont], "font"));
+    if (e.field[kTableWidthFactor])
+        style.widthFactor = m_values.positive(*e.field[kTableWidthFactor], "widthFactor");
+    if (const JsonToken* o = e.field[kTableOblique]) {
+        style.oblique = m_values.number(*o, "oblique");
+        if (!isObliqueAngle(style.oblique))
+            m_values.fail(o->offset, "\"oblique\" must be an angle within 85 degrees of upright (radians)");
+    }
+    if (auto it = m_styles.byFolded.find(folded(name)); it != m_styles.byFolded.end()) {
+        const NameRef first = m_db.styles()[it->second].name;
+        if (*first == name)
+            m_values.fail(e.field[kTableName]->offset, "\"name\": style \"" + toUtf8(name) + "\" is listed twice");
+        noteMerge("style", name, first);
+        return;
+    }
+    style.extra = keptFields(e);
+    m_db.styles().push_back(std::move(style));
+    addName(m_styles, m_db.styles().back().name, m_db.styles().size() - 1);
+}
+
+void DrawingBuilder::readBlock(Frame& f)
+{
+    m_values.context = "block " + std::to_string(f.position + 1) + ": ";
+    EntryMembers e = sortMembers(f.members, false, true, m_values, {kTableName, kTableBase, kTableEntities});
+    if (!e.field[kTableName])
+        m_values.fail(f.offset, "\"name\" is missing");
+    const std::wstring name = m_values.text(*e.field[kTableName], "name");
+    if (name.empty())
+        m_values.fail(e.field[kTableName]->offset, "\"name\" must not be empty");
+    auto& blocks = m_db.blocks();
+    const auto index = static_cast<std::size_t>(f.block);
+    BlockDefinition& def = blocks[index];
+    def.name = internName(name);
+    if (e.field[kTableBase])
+        def.base = m_values.point(*e.field[kTableBase], "base");
+    if (e.field[kTableEntities] && e.field[kTableEntities]->type != JsonToken::Listed)
+        m_values.fail(e.field[kTableEntities]->offset, "\"entities\" must be an array");
+    if (auto it = m_blocks.byFolded.find(folded(name)); it != m_blocks.byFolded.end()) {
+        BlockDefinition& first = blocks[it->second];
+        if (*first.name == name)
+            m_values.fail(e.field[kTableName]->offset, "\"name\": block \"" + toUtf8(name) + "\" is listed twice");
+        // Its entities join the first definition: nothing of the file is dropped.
+        noteMerge("block", name, first.name);
+        for (std::uint32_t i : def.entities) {
+            m_db.object(i)->ownerIndex = static_cast<std::uint32_t>(it->second);
+            first.entities.push_back(i);
+        }
+        if (index + 1 == blocks.size()) {
+            blocks.pop_back();
+            m_blockOffsets.pop_back();
+        }
+        return;
+    }
+    def.extra = keptFields(e);
+    addName(m_blocks, def.name, index);
+}
+
+// ---- names used by entities ----
+
+NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_view field, const char* tableName)
+{
+    const std::string_view spelling = m_values.utf8(v, field);
+    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end())
+        return it->second;
+    const std::wstring name = fromUtf8(spelling);
+    const std::wstring key = folded(name);
+    NameRef ref = nullptr;
+    if (auto it = table.byFolded.find(key); it != table.byFolded.end()) {
+        if (&table == &m_layers)
+            ref = m_db.layers()[it->second].name;
+        else if (&table == &m_styles)
+            ref = m_db.styles()[it->second].name;
+        else
+            ref = m_db.blocks()[it->second].name;
+    } else {
+        // Not read yet (the table may come later in the file): settled at the end.
+        ref = internName(name);
+        table.forward.emplace(key, Table::Forward{v.offset,
+                                                  m_values.context + ValueReader::quoted(field) + ": \"" +
+                                                      std::string(spelling) + "\" is not in " + tableName,
+                                                  ref});
+    }
+    table.bySpelling.emplace(std::string(spelling), ref);
+    return ref;
+}
+
+void DrawingBuilder::resolveForwardNames()
+{
+    std::unordered_map<NameRef, NameRef> renamed;
+    auto settle = [&](Table& table, auto entryName) {
+        for (const auto& [key, use] : table.forward) {
+            auto it = table.byFolded.find(key);
+            if (it == table.byFolded.end())
+                throw JsonFault{use.offset, use.message};
+            const NameRef entry = entryName(it->second);
+            if (entry != use.provisional)
+                renamed.emplace(use.provisional, entry);
+        }
     };
-    NameRef standard = m_db.styles()[static_cast<std::size_t>(m_db.findStyle(L"Standard"))].name;
-
-    switch (kind) {
-    case EntityKind::Text:
-    case EntityKind::AttributeDefinition:
-    case EntityKind::Attribute: {
-        TextRecord& t = asTextRecord(*rec);
-        t.style = standard;
-        t.text = text(required(kText), "text");
-        t.position = point(required(kPosition), "position");
-        t.height = positive(required(kHeight), "height");
-        if (kind != EntityKind::Text)
-            t.tag = text(required(kTag), "tag");
-        if (kind == EntityKind::AttributeDefinition && f[kPrompt])
-            t.prompt = text(*f[kPrompt], "prompt");
-        readTextFields(t, f);
-        break;
-    }
-    case EntityKind::MText: {
-        MTextRecord& m = asMTextRecord(*rec);
-        m.style = f[kStyle] ? styleRef(*f[kStyle]) : standard;
-        m.contents = text(required(kContents), "contents");
-        m.location = point(required(kLocation), "location");
-        m.textHeight = positive(required(kTextHeight), "textHeight");
-        const QvGeVector3d n = m.normal.normal();
-        m.direction = f[kDirection] ? unitVector(direction(*f[kDirection], "direction")) : directionOfAngle(n, 0.0);
-        // Into the text's plane, unless it lies there already (within rounding, which
-        // projecting again would only move).
-        if (std::fabs(m.direction.dotProduct(n)) > 1e-15)
-            m.direction = m.direction - n * m.direction.dotProduct(n);
-        if (m.direction.isZeroLength())
-            fail("\"direction\" must not stand on the text's plane", "direction");
-        m.direction = unitVector(m.direction);
-        if (f[kAttachment])
-            m.attachment = static_cast<std::uint8_t>(integer(*f[kAttachment], "attachment", 1, 9));
-        if (f[kWidth]) {
-            m.width = number(*f[kWidth], "width");
-            if (m.width < 0.0)
-                fail("\"width\" must be 0 (no wrapping) or above", "width");
+    settle(m_layers, [&](std::size_t i) { return m_db.layers()[i].name; });
+    settle(m_styles, [&](std::size_t i) { return m_db.styles()[i].name; });
+    settle(m_blocks, [&](std::size_t i) { return m_db.blocks()[i].name; });
+    if (renamed.empty())
+        return;
+    // Records name their entries by the entry's own spelling.
+    auto fix = [&](NameRef& ref) {
+        if (auto it = renamed.find(ref); it != renamed.end())
+            ref = it->second;
+    };
+    for (std::size_t i = 1; i < m_db.objectSlots(); ++i) {
+        QvDbImpObject* r = m_db.object(static_cast<std::uint32_t>(i));
+        if (!r)
+            continue;
+        fix(r->layer);
+        switch (r->kind) {
+        case EntityKind::Text:
+        case EntityKind::AttributeDefinition:
+        case EntityKind::Attribute: fix(asTextRecord(*r).style); break;
+        case EntityKind::MText: fix(asMTextRecord(*r).style); break;
+        case EntityKind::RText: fix(asRTextRecord(*r).style); break;
+        case EntityKind::BlockReference: fix(asInsertRecord(*r).block); break;
+        default: break;
         }
-        if (f[kLineSpacingFactor]) {
-            m.lineSpacingFactor = number(*f[kLineSpacingFactor], "lineSpacingFactor");
-            if (!isLineSpacing(m.lineSpacingFactor))
-                fail("\"lineSpacingFactor\" must be from 0.25 to 4", "lineSpacingFactor");
-        }
-        break;
     }
-    case EntityKind::RText: {
-        RTextRecord& r = asRTextRecord(*rec);
-        r.style = f[kStyle] ? styleRef(*f[kStyle]) : standard;
-        r.contents = text(required(kContents), "contents");
-        r.position = point(required(kPosition), "position");
-        r.height = positive(required(kHeight), "height");
-        if (f[kRotation])
-            r.rotation = number(*f[kRotation], "rotation");
-        break;
-    }
-    case EntityKind::BlockReference: {
-        InsertRecord& b = asInsertRecord(*rec);
-        b.block = blockRef(required(kBlock));
-        b.position = point(required(kPosition), "position");
-        if (f[kScale]) {
-            const QvGePoint3d s = point(*f[kScale], "scale");
-            if (s.x == 0.0 || s.y == 0.0 || s.z == 0.0)
-                fail("\"scale\" factors must not be 0", "scale");
-            b.scale = QvGeVector3d(s.x, s.y, s.z);
-        }
-        if (f[kRotation])
-            b.rotation = number(*f[kRotation], "rotation");
-        if (f[kAttributes]) {
-            if (!f[kAttributes]->IsArray())
-                fail("\"attributes\" must be an array of ATTRIB entities", "attributes");
-            *attributes = f[kAttributes];
-        }
-        break;
-    }
-    case EntityKind::Line: {
-        LineRecord& l = asLineRecord(*rec);
-        l.start = point(required(kStart), "start");
-        l.end = point(required(kEnd), "end");
-        break;
-    }
-    }
-    return rec;
 }
 
-void DrawingReader::readTextFields(TextRecord& t, const Value* const* f)
+void DrawingBuilder::checkBlockCycles()
 {
-    if (f[kStyle])
-        t.style = styleRef(*f[kStyle]);
-    if (f[kAlignmentPoint])
-        t.alignment = point(*f[kAlignmentPoint], "alignmentPoint");
-    if (f[kRotation])
-        t.rotation = number(*f[kRotation], "rotation");
-    if (f[kWidthFactor])
-        t.widthFactor = positive(*f[kWidthFactor], "widthFactor");
-    if (f[kOblique]) {
-        t.oblique = number(*f[kOblique], "oblique");
-        if (!isObliqueAngle(t.oblique))
-            fail("\"oblique\" must be an angle within 85 degrees of upright (radians)", "oblique");
-    }
-    if (f[kHorizontalMode])
-        t.horzMode = static_cast<std::uint8_t>(integer(*f[kHorizontalMode], "horizontalMode", 0, 5));
-    if (f[kVerticalMode])
-        t.vertMode = static_cast<std::uint8_t>(integer(*f[kVerticalMode], "verticalMode", 0, 3));
-    if (f[kThickness])
-        t.thickness = number(*f[kThickness], "thickness");
-    if (f[kMirroredInX])
-        t.mirrorX = boolean(*f[kMirroredInX], "mirroredInX");
-    if (f[kMirroredInY])
-        t.mirrorY = boolean(*f[kMirroredInY], "mirroredInY");
-}
-
-void DrawingReader::checkBlockCycles()
-{
-    // Depth-first over "block holds a reference to block"; grey marks the current path.
+    // Depth-first over "block holds a reference to block", with a stack of its own
+    // (blocks may nest deeper than the call stack would bear); grey marks the path.
     const auto& blocks = m_db.blocks();
-    std::vector<int> state(blocks.size(), 0);  // 0 new, 1 on the path, 2 done
-    std::function<void(std::size_t)> visit = [&](std::size_t b) {
-        state[b] = 1;
-        for (std::uint32_t index : blocks[b].entities) {
-            const QvDbImpObject* e = m_db.object(index);
-            if (!e || e->kind != EntityKind::BlockReference)
-                continue;
-            const int inner = m_db.findBlock(*asInsertRecord(*e).block);
-            if (inner < 0)
-                continue;
-            if (state[static_cast<std::size_t>(inner)] == 1) {
-                m_where = {{"blocks", 0}, {nullptr, b}};
-                m_kind.reset();
-                m_tableContext = "block \"" + toUtf8(*blocks[b].name) + "\": ";
-                fail("holds a reference to block \"" + toUtf8(*asInsertRecord(*e).block) +
-                     "\", which holds this block again");
-            }
-            if (state[static_cast<std::size_t>(inner)] == 0)
-                visit(static_cast<std::size_t>(inner));
-        }
-        state[b] = 2;
+    std::vector<std::uint8_t> state(blocks.size(), 0);  // 0 new, 1 on the path, 2 done
+    struct Visit {
+        std::size_t block;
+        std::size_t next;  // the next of its entities to look at
     };
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        if (state[b] == 0)
-            visit(b);
+    std::vector<Visit> path;
+    for (std::size_t root = 0; root < blocks.size(); ++root) {
+        if (state[root])
+            continue;
+        state[root] = 1;
+        path.push_back({root, 0});
+        while (!path.empty()) {
+            Visit& v = path.back();
+            const auto& entities = blocks[v.block].entities;
+            if (v.next == entities.size()) {
+                state[v.block] = 2;
+                path.pop_back();
+                continue;
+            }
+            const QvDbImpObject* e = m_db.object(entities[v.next++]);
+            if (!e || e->kind != EntityKind::BlockReference || !asInsertRecord(*e).block)
+                continue;
+            auto it = m_blocks.byFolded.find(folded(*asInsertRecord(*e).block));
+            if (it == m_blocks.byFolded.end())
+                continue;
+            const std::size_t inner = it->second;
+            if (state[inner] == 1)
+                throw JsonFault{m_blockOffsets[v.block], "block \"" + toUtf8(*blocks[v.block].name) +
+                                                             "\": holds a reference to block \"" +
+                                                             toUtf8(*asInsertRecord(*e).block) +
+                                                             "\", which holds this block again"};
+            if (state[inner] == 0) {
+                state[inner] = 1;
+                path.push_back({inner, 0});
+            }
+        }
+    }
 }
 
-std::string locate(std::string_view json, const std::string& source, const LoadError& e)
+// ---- loading ----
+
+namespace {
+
+std::size_t lineOfOffset(std::string_view text, std::size_t offset)
 {
-    return source + ":" + std::to_string(lineOfPath(json, e.path)) + ": " + e.message;
+    offset = std::min(offset, text.size());
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// The line of an offset in a file, read again: loading parses the file's bytes in
+// place, so only the file itself still has them as they were.
+std::size_t lineInFile(const std::string& path, std::size_t offset)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::size_t line = 1;
+    char buf[1 << 16];
+    while (offset > 0 && in) {
+        in.read(buf, static_cast<std::streamsize>(std::min(offset, sizeof buf)));
+        const auto n = static_cast<std::size_t>(in.gcount());
+        line += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+        offset -= std::min(offset, n);
+        if (n == 0)
+            break;
+    }
+    return line;
+}
+
+// Control characters from a file are shown as escapes, never sent to the terminal.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Parses `bytes` (the file's text and its zero padding) into a new database. `line`
+// finds the line of an offset in the text as it was.
+template <class LineOf>
+bool loadBytes(std::vector<char>& bytes, std::size_t length, const std::string& sourceName, LineOf line,
+               std::unique_ptr<Database>& out, std::string& error, std::vector<std::string>* notes)
+{
+    // A byte-order mark is allowed at the start, as editors on some systems write one.
+    std::size_t skip = 0;
+    if (std::string_view(bytes.data(), length).substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        skip = kByteOrderMark.size();
+    if (std::memchr(bytes.data() + skip, '\0', length - skip)) {
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes.data(), '\0', length)) -
+                                                 bytes.data());
+        error = printable(sourceName + ":" + std::to_string(line(at)) +
+                          ": not valid JSON: a zero byte (the file is not text)");
+        return false;
+    }
+    try {
+        auto db = std::make_unique<Database>();
+        if (const auto slash = sourceName.find_last_of("/\\"); slash != std::string::npos)
+            db->folder = sourceName.substr(0, slash);
+        else if (sourceName != "<string>")
+            db->folder = ".";
+        DrawingBuilder builder(*db);
+        std::size_t errorOffset = 0;
+        std::string message;
+        if (!parseJsonEvents(bytes.data() + skip, builder, errorOffset, message)) {
+            error = printable(sourceName + ":" + std::to_string(line(errorOffset + skip)) + ": " + message);
+            return false;
+        }
+        if (notes)
+            for (const std::string& n : builder.notes())
+                notes->push_back(printable(sourceName + ": " + n));
+        out = std::move(db);
+        return true;
+    } catch (const std::bad_alloc&) {
+        error = printable(sourceName + ": out of memory while loading the drawing");
+        return false;
+    }
 }
 
 }  // namespace
 
 bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, std::string& error,
-                       const std::string& sourceName)
+                       const std::string& sourceName, std::vector<std::string>* notes)
 {
-    // In-situ parsing writes into its buffer; the text itself stays for error lines.
-    std::vector<char> buffer(json.begin(), json.end());
-    buffer.push_back('\0');
-    rapidjson::Document doc;
-    std::size_t errorOffset = 0;
-    std::string jsonError;
-    if (!parseJsonInSitu(buffer.data(), doc, errorOffset, jsonError)) {
-        error = sourceName + ":" + std::to_string(lineOfOffset(json, errorOffset)) + ": not valid JSON: " + jsonError;
-        return false;
-    }
-    auto db = std::make_unique<Database>();
-    if (const auto slash = sourceName.find_last_of("/\\"); slash != std::string::npos)
-        db->folder = sourceName.substr(0, slash);
-    else if (sourceName != "<string>")
-        db->folder = ".";
+    std::vector<char> bytes;
     try {
-        DrawingReader reader(*db);
-        reader.readDocument(doc);
-    } catch (const LoadError& e) {
-        error = locate(json, sourceName, e);
+        bytes.reserve(json.size() + kDrawingPadding);
+        bytes.assign(json.begin(), json.end());
+        bytes.resize(json.size() + kDrawingPadding, '\0');
+    } catch (const std::bad_alloc&) {
+        error = sourceName + ": out of memory while loading the drawing";
         return false;
     }
-    out = std::move(db);
-    return true;
+    return loadBytes(bytes, json.size(), sourceName, [&](std::size_t at) { return lineOfOffset(json, at); }, out,
+                     error, notes);
 }
 
-bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error)
+bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error,
+                     std::vector<std::string>* notes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened for reading (" + std::strerror(errno) + ")";
+    std::vector<char> bytes;
+    if (!readDrawingBytes(path, bytes, error)) {
+        error = printable(error);
         return false;
     }
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-    }
-    if (!in && !in.eof()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return loadDrawingString(text, out, error, path);
+    const std::size_t length = bytes.size() - kDrawingPadding;
+    return loadBytes(bytes, length, path, [&](std::size_t at) { return lineInFile(path, at); }, out, error, notes);
 }
 
 }  // namespace qvsim

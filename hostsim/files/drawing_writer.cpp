@@ -1,318 +1,354 @@
-// Saving drawing files: every table and entity with its fields, then the unknown
-// members it was loaded with; numbers in the shortest text that reads back the same.
+// Saving drawing files: every table and entity with its fields, in the order the file
+// had them (or the host's own), the unknown members where they were; written straight
+// into one buffer and saved atomically.
 #include <cmath>
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
-#include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/atomic_write.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/files/json_out.h"
+#include "hostsim/files/member_order.h"
 
 namespace qvsim {
 
 namespace {
 
+// What a file held of the object: its unknown members and their order.
+const MemberOrder* orderOf(const ExtraFieldsPtr& extra) { return extra ? extra->order : nullptr; }
+
 class DrawingWriter {
 public:
-    explicit DrawingWriter(const Database& db) : m_db(db), m_w(m_buffer)
-    {
-        m_w.SetIndent(' ', 1);
-        m_w.SetFormatOptions(rapidjson::kFormatSingleLineArray);
-        // About what an entity takes: a large drawing is not copied over and over as
-        // the buffer grows.
-        m_buffer.Reserve(4096 + 512 * db.objectSlots());
-    }
+    // About what an entity takes: a large drawing is not copied over and over as the
+    // buffer grows.
+    explicit DrawingWriter(const Database& db) : m_db(db), m_out(4096 + 384 * db.objectSlots()) {}
 
-    // The whole file into the writer's buffer; text() then views it.
+    // The whole file into the buffer; text() then views it.
     bool write(std::string& error);
-    std::string_view text() const { return {m_buffer.GetString(), m_buffer.GetSize()}; }
+    std::string_view text() const { return m_out.text(); }
+    std::string& buffer() { return m_out.buffer(); }
 
 private:
-    void key(const char* k) { m_w.Key(k); }
-    void text(std::wstring_view s)
+    void number(double v, std::uint8_t integers = 0)
     {
-        const std::string u = toUtf8(s);
-        m_w.String(u.data(), static_cast<rapidjson::SizeType>(u.size()));
+        if (!m_out.number(v, integers & 1) && m_fault.empty())
+            m_fault = "a value is not a finite number" + where();
     }
-    void number(double v)
+    void point(double x, double y, double z, std::uint8_t integers)
     {
-        if (!std::isfinite(v)) {
-            if (m_fault.empty())
-                m_fault = "a value is not a finite number" + m_where;
-            v = 0.0;
-        }
-        m_w.Double(v);
+        m_out.startArray();
+        number(x, integers & 1);
+        number(y, (integers >> 1) & 1);
+        number(z, (integers >> 2) & 1);
+        m_out.endArray();
     }
-    void point(double x, double y, double z)
-    {
-        m_w.StartArray();
-        number(x);
-        number(y);
-        number(z);
-        m_w.EndArray();
-    }
-    void point(const QvGePoint3d& p) { point(p.x, p.y, p.z); }
-    void point(const QvGeVector3d& v) { point(v.x, v.y, v.z); }
-    void extras(const ExtraFieldsPtr& extra)
-    {
-        if (!extra)
-            return;
-        for (const auto& [k, raw] : extra->members) {
-            m_w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
-            m_w.RawValue(raw.data(), raw.size(), rapidjson::kObjectType);
-        }
-    }
+    void point(const QvGePoint3d& p, std::uint8_t integers = 0) { point(p.x, p.y, p.z, integers); }
+    void point(const QvGeVector3d& v, std::uint8_t integers = 0) { point(v.x, v.y, v.z, integers); }
+    void name(NameRef n, const wchar_t* otherwise) { m_out.string(n ? std::wstring_view(*n) : otherwise); }
+    std::string where() const;
 
+    // Members in the file's order when there is one: each field through `field`, the
+    // unknown members where they stood; then the host's fields the file lacked.
+    template <class Field>
+    void members(const ExtraFieldsPtr& extra, const std::uint8_t* host, std::size_t hostCount,
+                 const char* const* names, Field field);
+
+    void writeTop();
     void writeSysvars();
-    void writeTables();
+    void writeUcs();
+    void writeAnnotationScale();
+    void writeLayers();
+    void writeStyles();
+    void writeBlocks();
     void writeEntityList(const std::vector<std::uint32_t>& indices);
     void writeEntity(const QvDbImpObject& r);
-    void writeText(const TextRecord& t);
+    void writeField(const QvDbImpObject& r, int f, std::uint8_t integers);
 
     const Database& m_db;
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> m_w;
+    JsonOut m_out;
     std::string m_fault;
-    std::string m_where;
+    const QvDbImpObject* m_entity = nullptr;
 };
+
+std::string DrawingWriter::where() const
+{
+    if (!m_entity)
+        return "";
+    std::string h;
+    for (wchar_t c : handleText(m_entity->handle))
+        h += static_cast<char>(c);
+    return " (entity " + h + ")";
+}
+
+template <class Field>
+void DrawingWriter::members(const ExtraFieldsPtr& extra, const std::uint8_t* host, std::size_t hostCount,
+                            const char* const* names, Field field)
+{
+    bool written[kFieldCount] = {};
+    std::size_t nextExtra = 0;
+    auto unknown = [&](std::size_t i) {
+        const auto& [k, raw] = extra->members[i];
+        m_out.key(k);
+        m_out.raw(raw);
+    };
+    if (const MemberOrder* order = orderOf(extra)) {
+        for (std::size_t i = 0; i < order->members(); ++i) {
+            const std::uint8_t f = order->field(i);
+            if (f == kExtraMember) {
+                if (nextExtra < extra->members.size())
+                    unknown(nextExtra++);
+                continue;
+            }
+            if (written[f])
+                continue;
+            written[f] = true;
+            m_out.key(names[f]);
+            field(f, order->integers(i));
+        }
+    }
+    for (std::size_t i = 0; i < hostCount; ++i) {
+        if (written[host[i]])
+            continue;
+        m_out.key(names[host[i]]);
+        field(host[i], 0);
+    }
+    if (extra)
+        while (nextExtra < extra->members.size())
+            unknown(nextExtra++);
+}
 
 bool DrawingWriter::write(std::string& error)
 {
-    m_w.StartObject();
-    key("format");
-    m_w.String("qvhx-drawing");
-    key("version");
-    m_w.Int(1);
-    writeSysvars();
-    key("ucs");
-    m_w.StartObject();
-    key("origin");
-    point(m_db.ucs().origin);
-    key("xaxis");
-    point(m_db.ucs().xAxis);
-    key("yaxis");
-    point(m_db.ucs().yAxis);
-    m_w.EndObject();
-    key("annotationScale");
-    m_w.StartObject();
-    key("name");
-    text(m_db.annotationScale().name);
-    key("paper");
-    number(m_db.annotationScale().paper);
-    key("drawing");
-    number(m_db.annotationScale().drawing);
-    m_w.EndObject();
-    writeTables();
-    key("entities");
-    writeEntityList(m_db.modelSpace());
-    extras(m_db.extra);
-    m_w.EndObject();
+    writeTop();
     if (!m_fault.empty()) {
         error = "the drawing cannot be saved: " + m_fault;
         return false;
     }
-    m_buffer.Put('\n');
+    m_out.newline();
     return true;
+}
+
+void DrawingWriter::writeTop()
+{
+    static constexpr std::uint8_t kHost[] = {kTopFormat, kTopVersion, kTopSysvars, kTopUcs,     kTopAnnotationScale,
+                                             kTopLayers, kTopStyles,  kTopBlocks,  kTopEntities};
+    m_out.startObject();
+    members(m_db.extra, kHost, kTopCount, kTopNames, [&](int f, std::uint8_t) {
+        switch (f) {
+        case kTopFormat: m_out.ascii("qvhx-drawing"); break;
+        case kTopVersion: m_out.integer(1); break;
+        case kTopSysvars: writeSysvars(); break;
+        case kTopUcs: writeUcs(); break;
+        case kTopAnnotationScale: writeAnnotationScale(); break;
+        case kTopLayers: writeLayers(); break;
+        case kTopStyles: writeStyles(); break;
+        case kTopBlocks: writeBlocks(); break;
+        case kTopEntities: writeEntityList(m_db.modelSpace()); break;
+        }
+    });
+    m_out.endObject();
 }
 
 void DrawingWriter::writeSysvars()
 {
-    key("sysvars");
-    m_w.StartObject();
+    m_out.startObject();
     for (const auto& [name, value] : m_db.sysvars) {
-        const std::string k = toUtf8(name);
-        m_w.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+        std::string k;
+        for (wchar_t c : name)  // names of system variables are ASCII
+            k += static_cast<char>(c < 0x80 ? c : '?');
+        m_out.key(k);
         if (const double* d = std::get_if<double>(&value))
             number(*d);
         else if (const std::int64_t* i = std::get_if<std::int64_t>(&value))
-            m_w.Int64(*i);
+            m_out.integer(*i);
         else
-            text(std::get<std::wstring>(value));
+            m_out.string(std::get<std::wstring>(value));
     }
-    m_w.EndObject();
+    m_out.endObject();
 }
 
-void DrawingWriter::writeTables()
+void DrawingWriter::writeUcs()
 {
-    key("layers");
-    m_w.StartArray();
+    m_out.startObject();
+    m_out.key("origin");
+    point(m_db.ucs().origin);
+    m_out.key("xaxis");
+    point(m_db.ucs().xAxis);
+    m_out.key("yaxis");
+    point(m_db.ucs().yAxis);
+    m_out.endObject();
+}
+
+void DrawingWriter::writeAnnotationScale()
+{
+    m_out.startObject();
+    m_out.key("name");
+    m_out.string(m_db.annotationScale().name);
+    m_out.key("paper");
+    number(m_db.annotationScale().paper);
+    m_out.key("drawing");
+    number(m_db.annotationScale().drawing);
+    m_out.endObject();
+}
+
+void DrawingWriter::writeLayers()
+{
+    static constexpr std::uint8_t kHost[] = {kTableName, kTableLocked};
+    m_out.startArray();
     for (const Layer& l : m_db.layers()) {
-        m_w.StartObject();
-        key("name");
-        text(*l.name);
-        key("locked");
-        m_w.Bool(l.locked);
-        extras(l.extra);
-        m_w.EndObject();
+        m_out.startObject();
+        members(l.extra, kHost, 2, kTableFieldNames, [&](int f, std::uint8_t) {
+            if (f == kTableName)
+                name(l.name, L"");
+            else
+                m_out.boolean(l.locked);
+        });
+        m_out.endObject();
     }
-    m_w.EndArray();
-    key("styles");
-    m_w.StartArray();
+    m_out.endArray();
+}
+
+void DrawingWriter::writeStyles()
+{
+    static constexpr std::uint8_t kHost[] = {kTableName, kTableFont, kTableWidthFactor, kTableOblique};
+    m_out.startArray();
     for (const TextStyle& s : m_db.styles()) {
-        m_w.StartObject();
-        key("name");
-        text(*s.name);
-        key("font");
-        m_w.String(s.font.data(), static_cast<rapidjson::SizeType>(s.font.size()));
-        key("widthFactor");
-        number(s.widthFactor);
-        key("oblique");
-        number(s.oblique);
-        extras(s.extra);
-        m_w.EndObject();
+        m_out.startObject();
+        members(s.extra, kHost, 4, kTableFieldNames, [&](int f, std::uint8_t integers) {
+            switch (f) {
+            case kTableName: name(s.name, L""); break;
+            case kTableFont: m_out.utf8(s.font); break;
+            case kTableWidthFactor: number(s.widthFactor, integers); break;
+            case kTableOblique: number(s.oblique, integers); break;
+            default: m_out.raw("null"); break;
+            }
+        });
+        m_out.endObject();
     }
-    m_w.EndArray();
-    key("blocks");
-    m_w.StartArray();
+    m_out.endArray();
+}
+
+void DrawingWriter::writeBlocks()
+{
+    static constexpr std::uint8_t kHost[] = {kTableName, kTableBase, kTableEntities};
+    m_out.startArray();
     for (const BlockDefinition& b : m_db.blocks()) {
-        m_w.StartObject();
-        key("name");
-        text(*b.name);
-        key("base");
-        point(b.base);
-        key("entities");
-        writeEntityList(b.entities);
-        extras(b.extra);
-        m_w.EndObject();
+        m_out.startObject();
+        members(b.extra, kHost, 3, kTableFieldNames, [&](int f, std::uint8_t integers) {
+            switch (f) {
+            case kTableName: name(b.name, L""); break;
+            case kTableBase: point(b.base, integers); break;
+            case kTableEntities: writeEntityList(b.entities); break;
+            default: m_out.raw("null"); break;
+            }
+        });
+        m_out.endObject();
     }
-    m_w.EndArray();
+    m_out.endArray();
 }
 
 void DrawingWriter::writeEntityList(const std::vector<std::uint32_t>& indices)
 {
-    m_w.StartArray();
+    m_out.startArray();
     for (std::uint32_t index : indices)
         if (const QvDbImpObject* r = m_db.object(index); r && !r->erased)
             writeEntity(*r);
-    m_w.EndArray();
-}
-
-void DrawingWriter::writeText(const TextRecord& t)
-{
-    key("text");
-    text(t.text);
-    if (t.kind != EntityKind::Text) {
-        key("tag");
-        text(t.tag);
-    }
-    if (t.kind == EntityKind::AttributeDefinition) {
-        key("prompt");
-        text(t.prompt);
-    }
-    key("style");
-    text(t.style ? *t.style : L"Standard");
-    key("position");
-    point(t.position);
-    key("alignmentPoint");
-    point(t.alignment);
-    key("height");
-    number(t.height);
-    key("rotation");
-    number(t.rotation);
-    key("widthFactor");
-    number(t.widthFactor);
-    key("oblique");
-    number(t.oblique);
-    key("horizontalMode");
-    m_w.Int(t.horzMode);
-    key("verticalMode");
-    m_w.Int(t.vertMode);
-    // Not in every drawing: written only when they say something.
-    if (t.thickness != 0.0) {
-        key("thickness");
-        number(t.thickness);
-    }
-    if (t.mirrorX) {
-        key("mirroredInX");
-        m_w.Bool(true);
-    }
-    if (t.mirrorY) {
-        key("mirroredInY");
-        m_w.Bool(true);
-    }
+    m_out.endArray();
 }
 
 void DrawingWriter::writeEntity(const QvDbImpObject& r)
 {
-    m_where = " (entity " + toUtf8(handleText(r.handle)) + ")";
-    m_w.StartObject();
-    key("type");
-    text(kindName(r.kind));
-    key("handle");
-    text(handleText(r.handle));
-    key("layer");
-    text(r.layerName());
-    key("normal");
-    point(r.normal);
-    key("annotative");
-    m_w.Bool(r.annotative);
+    const QvDbImpObject* outer = m_entity;
+    m_entity = &r;
+    std::uint8_t host[kFieldCount];
+    const std::size_t hostCount = hostFieldOrder(r, host);
+    m_out.startObject();
+    members(r.extra, host, hostCount, kFieldNames, [&](int f, std::uint8_t integers) { writeField(r, f, integers); });
+    m_out.endObject();
+    m_entity = outer;
+}
+
+void DrawingWriter::writeField(const QvDbImpObject& r, int f, std::uint8_t integers)
+{
+    switch (f) {
+    case kType: m_out.string(kindName(r.kind)); return;
+    case kHandle: m_out.string(handleText(r.handle)); return;
+    case kLayer: m_out.string(r.layerName()); return;
+    case kNormal: point(r.normal, integers); return;
+    case kAnnotative: m_out.boolean(r.annotative); return;
+    default: break;
+    }
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:
-    case EntityKind::Attribute: writeText(asTextRecord(r)); break;
+    case EntityKind::Attribute: {
+        const TextRecord& t = asTextRecord(r);
+        switch (f) {
+        case kText: m_out.string(t.text); return;
+        case kTag: m_out.string(t.tag); return;
+        case kPrompt: m_out.string(t.prompt); return;
+        case kStyle: name(t.style, L"Standard"); return;
+        case kPosition: point(t.position, integers); return;
+        case kAlignmentPoint: point(t.alignment, integers); return;
+        case kHeight: number(t.height, integers); return;
+        case kRotation: number(t.rotation, integers); return;
+        case kWidthFactor: number(t.widthFactor, integers); return;
+        case kOblique: number(t.oblique, integers); return;
+        case kHorizontalMode: m_out.integer(t.horzMode); return;
+        case kVerticalMode: m_out.integer(t.vertMode); return;
+        case kThickness: number(t.thickness, integers); return;
+        case kMirroredInX: m_out.boolean(t.mirrorX); return;
+        case kMirroredInY: m_out.boolean(t.mirrorY); return;
+        }
+        break;
+    }
     case EntityKind::MText: {
         const MTextRecord& m = asMTextRecord(r);
-        key("contents");
-        text(m.contents);
-        key("style");
-        text(m.style ? *m.style : L"Standard");
-        key("location");
-        point(m.location);
-        key("direction");
-        point(m.direction);
-        key("attachment");
-        m_w.Int(m.attachment);
-        key("width");
-        number(m.width);
-        key("textHeight");
-        number(m.textHeight);
-        key("lineSpacingFactor");
-        number(m.lineSpacingFactor);
+        switch (f) {
+        case kContents: m_out.string(m.contents); return;
+        case kStyle: name(m.style, L"Standard"); return;
+        case kLocation: point(m.location, integers); return;
+        case kDirection: point(m.direction, integers); return;
+        case kAttachment: m_out.integer(m.attachment); return;
+        case kWidth: number(m.width, integers); return;
+        case kTextHeight: number(m.textHeight, integers); return;
+        case kLineSpacingFactor: number(m.lineSpacingFactor, integers); return;
+        }
         break;
     }
     case EntityKind::RText: {
         const RTextRecord& t = asRTextRecord(r);
-        key("contents");
-        text(t.contents);
-        key("style");
-        text(t.style ? *t.style : L"Standard");
-        key("position");
-        point(t.position);
-        key("height");
-        number(t.height);
-        key("rotation");
-        number(t.rotation);
+        switch (f) {
+        case kContents: m_out.string(t.contents); return;
+        case kStyle: name(t.style, L"Standard"); return;
+        case kPosition: point(t.position, integers); return;
+        case kHeight: number(t.height, integers); return;
+        case kRotation: number(t.rotation, integers); return;
+        }
         break;
     }
     case EntityKind::BlockReference: {
         const InsertRecord& b = asInsertRecord(r);
-        key("block");
-        text(b.block ? *b.block : L"");
-        key("position");
-        point(b.position);
-        key("scale");
-        point(b.scale);
-        key("rotation");
-        number(b.rotation);
-        key("attributes");
-        writeEntityList(b.attributes);
-        m_where = " (entity " + toUtf8(handleText(r.handle)) + ")";
+        switch (f) {
+        case kBlock: name(b.block, L""); return;
+        case kPosition: point(b.position, integers); return;
+        case kScale: point(b.scale, integers); return;
+        case kRotation: number(b.rotation, integers); return;
+        case kAttributes: writeEntityList(b.attributes); return;
+        }
         break;
     }
     case EntityKind::Line: {
         const LineRecord& l = asLineRecord(r);
-        key("start");
-        point(l.start);
-        key("end");
-        point(l.end);
+        switch (f) {
+        case kStart: point(l.start, integers); return;
+        case kEnd: point(l.end, integers); return;
+        }
         break;
     }
+    default: break;
     }
-    extras(r.extra);
-    m_w.EndObject();
+    m_out.raw("null");  // a field of another kind: not reached
 }
 
 }  // namespace
@@ -322,7 +358,7 @@ bool saveDrawingString(const Database& db, std::string& out, std::string& error)
     DrawingWriter writer(db);
     if (!writer.write(error))
         return false;
-    out.assign(writer.text());
+    out = std::move(writer.buffer());
     return true;
 }
 

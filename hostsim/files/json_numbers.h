@@ -1,23 +1,27 @@
-// Reading JSON with every number converted from its text by the standard library.
+// A JSON number from its text, converted by the standard library.
 //
 // RapidJSON 1.1.0 (the Debian package) gets numbers wrong in its full-precision mode:
 // a zero with an exponent ("0e+200" reads as 3.06e+200), and long significands with
-// large exponents, through undefined behaviour in its DiyFp arithmetic (an index past
-// its table of powers among them). Here its reader hands each number over as text and
-// std::from_chars, which rounds every decimal correctly, converts it.
-// Errors: false with the offset of the fault and RapidJSON's wording of it.
+// large exponents, through undefined behaviour in its DiyFp arithmetic. The reader
+// hands each number over as text instead, and std::from_chars, which rounds every
+// decimal correctly, converts it here.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
-#include <rapidjson/document.h>
+#include <cstdint>
+#include <string_view>
 
 namespace qvsim {
 
-// Parses `text` in place (it must end with a null character) into `doc`. Integers keep
-// their integer kinds as RapidJSON gives them; a number too large for a double is an
-// error; one too small reads as zero of its sign.
-bool parseJsonInSitu(char* text, rapidjson::Document& doc, std::size_t& errorOffset, std::string& error);
+struct JsonNumber {
+    double value = 0.0;
+    std::int64_t integer = 0;  // when isInteger
+    bool isInteger = false;    // written without a point or exponent, and fits 64 bits
+};
+
+enum class NumberRead { Ok, TooLarge, Bad };
+
+// `text` is a number the JSON reader accepted. A number too small for a double reads
+// as zero of its sign; one too large is TooLarge.
+NumberRead readJsonNumber(std::string_view text, JsonNumber& out);
 
 }  // namespace qvsim

@@ -94,7 +94,7 @@ TEST_F(BadFiles, EachFaultNamesItsPlaceAndLoadsNothing)
          replaced("{\"type\": \"LINE\", \"handle\": \"B1\", \"start\": [0, 0, 0], \"end\": [1, 0, 0]}",
                   "{\"type\": \"INSERT\", \"handle\": \"B1\", \"block\": \"B\", \"position\": [0, 0, 0]}"),
          "block \"B\": holds a reference to block \"B\"", 7},
-        {"a layer listed twice", replaced("{\"name\": \"NOTES\"", "{\"name\": \"notes\"}, {\"name\": \"NOTES\""),
+        {"a layer listed twice", replaced("{\"name\": \"NOTES\"", "{\"name\": \"NOTES\"}, {\"name\": \"NOTES\""),
          "layer 3: \"name\": layer \"NOTES\" is listed twice", 5},
         {"a system variable of a wrong type", replaced("\"textsize\": 2.5", "\"textsize\": true"),
          "system variable \"textsize\" must be a number or a string", 4},

@@ -1,0 +1,134 @@
+// The drawing reader inside: JSON events in, database out, built as the file goes by.
+// Each object's members are held until the object ends, then it becomes a record or a
+// table entry; nothing else of the file is kept. Not for use outside files/.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hostsim/db/database.h"
+#include "hostsim/files/json_capture.h"
+#include "hostsim/files/reader_values.h"
+
+namespace qvsim {
+
+enum class Placement : std::uint8_t { ModelSpace, Block, Attributes };
+
+// Hashes and compares std::string keys with string_view lookups.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+class DrawingBuilder {
+public:
+    explicit DrawingBuilder(Database& db) : m_db(db) {}
+
+    // ---- the events of parseJsonEvents ----
+    bool Null();
+    bool Bool(bool b);
+    bool Number(std::string_view text);
+    bool String(std::string_view text);
+    bool Key(std::string_view key);
+    bool StartObject();
+    bool EndObject();
+    bool StartArray();
+    bool EndArray();
+
+    // Where the parser stands, set before each event: values are placed by it.
+    std::size_t position = 0;
+    // Notes for the transcript (table names merged); set once the file is read.
+    const std::vector<std::string>& notes() const { return m_notes; }
+
+private:
+    enum class Purpose : std::uint8_t {
+        Top, Sysvars, Ucs, AnnotationScale, Layer, Style, Block, Entity,  // objects
+        Layers, Styles, Blocks, Entities, Attributes                       // lists
+    };
+    struct PendingEntity {
+        std::vector<JsonMember> members;
+        std::size_t offset = 0;
+        std::size_t position = 0;
+    };
+    struct Frame {
+        Purpose purpose = Purpose::Top;
+        std::size_t offset = 0;    // where it starts
+        std::size_t position = 0;  // an entry's place in its list; a list's entries so far
+        std::string_view key;      // objects: the member being read
+        std::vector<JsonMember> members;
+        Placement placement = Placement::ModelSpace;  // entities and their lists
+        int block = -1;
+        std::vector<PendingEntity> attributes;  // an INSERT's, until it is complete
+        bool isList() const { return purpose >= Purpose::Layers; }
+    };
+    // A table name: the spelling of its first entry, by its case-folded name.
+    struct Table {
+        std::unordered_map<std::wstring, std::size_t> byFolded;
+        std::unordered_map<std::string, NameRef, TextHash, std::equal_to<>> bySpelling;
+        // Names used before their entry was read: where first, for the message.
+        struct Forward {
+            std::size_t offset;
+            std::string message;
+            NameRef provisional;
+        };
+        std::unordered_map<std::wstring, Forward> forward;
+    };
+
+    std::size_t here() const { return position; }
+    Frame& top() { return m_frames[m_size - 1]; }
+    Frame& push(Purpose p, std::size_t offset);
+    void value(JsonToken&& v);
+    void start(bool object);
+    void end();
+    void finishCapture();
+    void addMember(Frame& f, JsonToken&& v);
+
+    // ---- parts ----
+    void topValue(Frame& f, JsonToken&& v);
+    void topStart(Frame& f, bool object);
+    void finishDocument(Frame& f);
+    void readSysvars(Frame& f);
+    void readUcs(Frame& f);
+    void readAnnotationScale(Frame& f);
+    void readLayer(Frame& f);
+    void readStyle(Frame& f);
+    void readBlock(Frame& f);
+    // entity_reader.cpp
+    void readEntity(std::vector<JsonMember>& members, std::size_t offset, std::size_t position,
+                    Placement where, int block, QvDbImpObject* insert, std::vector<PendingEntity>* attributes);
+    std::unique_ptr<QvDbImpObject> buildEntity(std::vector<JsonMember>& members, std::size_t offset,
+                                               std::size_t position, Placement where, const JsonToken** attributes);
+    void place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& handle, Placement where, int block,
+               QvDbImpObject* insert, QvDbImpObject*& placed);
+
+    // ---- names ----
+    NameRef nameRef(Table& table, const JsonToken& v, std::string_view field, const char* tableName);
+    void addName(Table& table, NameRef name, std::size_t index);
+    std::wstring folded(std::wstring_view name) const;
+    void resolveForwardNames();
+    void checkBlockCycles();
+    void noteMerge(const char* what, const std::wstring& name, NameRef into);
+
+    Database& m_db;
+    std::vector<Frame> m_frames;  // slots are reused: their member lists keep their room
+    std::size_t m_size = 0;
+    JsonCapture m_capture;
+    bool m_capturing = false;
+    ValueReader m_values;
+    bool m_topSeen[9] = {};
+    std::string m_topOrder;
+    bool m_stylesRead = false;
+    std::vector<std::uint32_t> m_unsettled;  // texts read before their styles
+    std::vector<std::size_t> m_blockOffsets;
+    Table m_layers, m_styles, m_blocks;
+    bool m_renamed = false;  // some record holds a name spelled unlike its entry
+    std::vector<std::string> m_merges;
+    std::vector<std::string> m_notes;
+};
+
+}  // namespace qvsim

@@ -1,0 +1,118 @@
+// Running RapidJSON's event reader over a text in place, with the guards a drawing
+// file needs: no recursion (so no depth can overflow the stack), a depth limit, exact
+// numbers (handed over as their text), valid UTF-8, and no lone surrogate escapes.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+namespace qvsim {
+
+// Deeper nesting than this is refused: drawing files need a handful of levels, and an
+// unknown value is kept as text, so nothing useful is lost.
+inline constexpr int kMaxJsonDepth = 256;
+
+// A fault a handler found; thrown from its callbacks, caught by parseJsonEvents.
+struct JsonFault {
+    std::size_t offset = 0;
+    std::string message;
+};
+
+// True when a decoded string holds a surrogate code point (ED A0..BF): an escape
+// such as \udc00 with no partner, which is no character and which no writer could
+// write back as valid UTF-8.
+inline bool holdsLoneSurrogate(const char* s, std::size_t n)
+{
+    for (const char* p = static_cast<const char*>(std::memchr(s, '\xED', n)); p;
+         p = static_cast<const char*>(std::memchr(p + 1, '\xED', static_cast<std::size_t>(s + n - (p + 1))))) {
+        if (p + 1 < s + n && (static_cast<unsigned char>(p[1]) & 0xE0) == 0xA0)
+            return true;
+    }
+    return false;
+}
+
+// Forwards events to the handler (the same callbacks as RapidJSON's handlers, without
+// the copy flags), counting depth and checking strings on the way.
+template <class Handler>
+class GuardedEvents {
+public:
+    GuardedEvents(Handler& h, rapidjson::InsituStringStream& stream) : m_h(h), m_stream(stream) {}
+
+    bool Null() { return at(), m_h.Null(); }
+    bool Bool(bool b) { return at(), m_h.Bool(b); }
+    bool Int(int) { return false; }  // numbers arrive as text (RawNumber)
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return at(), m_h.Number(std::string_view(s, n)); }
+    bool String(const char* s, rapidjson::SizeType n, bool)
+    {
+        at();
+        checkString(s, n);
+        return m_h.String(std::string_view(s, n));
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool)
+    {
+        at();
+        checkString(s, n);
+        return m_h.Key(std::string_view(s, n));
+    }
+    bool StartObject() { return at(), deeper() && m_h.StartObject(); }
+    bool EndObject(rapidjson::SizeType) { return at(), --m_depth, m_h.EndObject(); }
+    bool StartArray() { return at(), deeper() && m_h.StartArray(); }
+    bool EndArray(rapidjson::SizeType) { return at(), --m_depth, m_h.EndArray(); }
+
+private:
+    void at() { m_h.position = m_stream.Tell(); }
+    bool deeper()
+    {
+        if (++m_depth > kMaxJsonDepth)
+            throw JsonFault{m_stream.Tell(), "nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                                 " levels (arrays and objects inside each other)"};
+        return true;
+    }
+    void checkString(const char* s, rapidjson::SizeType n)
+    {
+        if (holdsLoneSurrogate(s, n))
+            throw JsonFault{m_stream.Tell(), "not valid JSON: a string holds a lone surrogate escape "
+                                             "(\\ud800 to \\udfff without its pair), which is no character"};
+    }
+
+    Handler& m_h;
+    rapidjson::InsituStringStream& m_stream;
+    int m_depth = 0;
+};
+
+// Parses the zero-terminated `text` in place, calling the handler's Null, Bool,
+// (after setting its `position` to the parser's offset in the text)
+// Number(text), String(text), Key(text), StartObject, EndObject, StartArray, EndArray.
+// Strings handed over point into `text` and stay valid while it lives. A handler
+// callback may throw JsonFault. Errors: false with the offset and what is wrong.
+template <class Handler>
+bool parseJsonEvents(char* text, Handler& handler, std::size_t& errorOffset, std::string& error)
+{
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+    rapidjson::InsituStringStream stream(text);
+    GuardedEvents<Handler> guard(handler, stream);
+    rapidjson::Reader reader;
+    try {
+        const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, guard);
+        if (!result.IsError())
+            return true;
+        errorOffset = result.Offset();
+        error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(result.Code());
+    } catch (JsonFault& fault) {
+        errorOffset = fault.offset;
+        error = std::move(fault.message);
+    }
+    return false;
+}
+
+}  // namespace qvsim

@@ -61,7 +61,8 @@ void JsonCapture::number(std::string_view t)
         return;
     }
     value();
-    m_w.RawNumber(t.data(), static_cast<rapidjson::SizeType>(t.size()));
+    // As written: the writer's RawNumber would quote it.
+    m_w.RawValue(t.data(), t.size(), rapidjson::kNumberType);
 }
 
 void JsonCapture::value()
@@ -75,7 +76,7 @@ void JsonCapture::toText()
     m_plain = false;
     m_w.StartArray();
     for (std::uint8_t i = 0; i < m_count; ++i)
-        m_w.RawNumber(m_items[i].data(), static_cast<rapidjson::SizeType>(m_items[i].size()));
+        m_w.RawValue(m_items[i].data(), m_items[i].size(), rapidjson::kNumberType);
 }
 
 void JsonCapture::end()

@@ -55,11 +55,22 @@ bool JsonOut::number(double v, bool asInteger)
         m_out.append(buf, r.ptr);
         return finite;
     }
-    // The shortest text that reads back as the same double.
+    // The shortest text that reads back as the same double, and as a real: a whole
+    // number gets ".0", unless its exponent form is as short.
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    m_out.append(buf, r.ptr);
-    if (std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)).find_first_of(".e") == std::string_view::npos)
-        m_out += ".0";  // a real stays a real
+    const std::string_view plain(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (plain.find_first_of(".e") != std::string_view::npos) {
+        m_out += plain;
+        return finite;
+    }
+    char sci[32];
+    const auto e = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    if (static_cast<std::size_t>(e.ptr - sci) <= plain.size() + 2) {
+        m_out.append(sci, e.ptr);
+        return finite;
+    }
+    m_out += plain;
+    m_out += ".0";
     return finite;
 }
 

@@ -23,7 +23,7 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=build-bench
 cmake -S . -B "$build" -DQVHX_BUILD_BENCH=ON -DQVHX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target qvbench qvbench-process qvbench-gen qvhost qvTscale qvTscaleRes >/dev/null
+cmake --build "$build" -j"$jobs" --target qvbench qvbench-process qvbench-files qvbench-gen qvhost qvTscale qvTscaleRes >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -39,3 +39,8 @@ echo "# sizes (text objects): $sizes; reproduce with: tools/bench.sh${*:+ $*}"
 # The summary follows the benchmark runs in the output.
 sed -n '/^## Commands/,$p' "$output"
 "$build/bin/qvbench-process" --sizes="$sizes" --workdir="$work"
+# Drawing files against the floor: 10,000 and up (below that a run is all start-up).
+file_sizes=$(tr , '\n' <<<"$sizes" | awk '$1 >= 10000' | paste -sd, -)
+if [[ -n $file_sizes ]]; then
+  "$build/bin/qvbench-files" --sizes="$file_sizes" --workdir="$work" || [[ $? -eq 3 ]]  # 3: a goal missed
+fi

@@ -102,14 +102,14 @@ void DrawingWriter::members(const ExtraFieldsPtr& extra, const std::uint8_t* hos
             if (written[f])
                 continue;
             written[f] = true;
-            m_out.key(names[f]);
+            m_out.plainKey(names[f]);
             field(f, order->integers(i));
         }
     }
     for (std::size_t i = 0; i < hostCount; ++i) {
         if (written[host[i]])
             continue;
-        m_out.key(names[host[i]]);
+        m_out.plainKey(names[host[i]]);
         field(host[i], 0);
     }
     if (extra)
@@ -170,11 +170,11 @@ void DrawingWriter::writeSysvars()
 void DrawingWriter::writeUcs()
 {
     m_out.startObject();
-    m_out.key("origin");
+    m_out.plainKey("origin");
     point(m_db.ucs().origin);
-    m_out.key("xaxis");
+    m_out.plainKey("xaxis");
     point(m_db.ucs().xAxis);
-    m_out.key("yaxis");
+    m_out.plainKey("yaxis");
     point(m_db.ucs().yAxis);
     m_out.endObject();
 }
@@ -182,11 +182,11 @@ void DrawingWriter::writeUcs()
 void DrawingWriter::writeAnnotationScale()
 {
     m_out.startObject();
-    m_out.key("name");
+    m_out.plainKey("name");
     m_out.string(m_db.annotationScale().name);
-    m_out.key("paper");
+    m_out.plainKey("paper");
     number(m_db.annotationScale().paper);
-    m_out.key("drawing");
+    m_out.plainKey("drawing");
     number(m_db.annotationScale().drawing);
     m_out.endObject();
 }

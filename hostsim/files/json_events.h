@@ -79,6 +79,10 @@ private:
     }
     void checkString(const char* s, rapidjson::SizeType n)
     {
+        // A string read without escapes ends at its closing quote, just before where
+        // the reader stands; the encoding check has passed its bytes already.
+        if (s + n + 1 == m_stream.src_)
+            return;
         if (holdsLoneSurrogate(s, n))
             throw JsonFault{m_stream.Tell(), "not valid JSON: a string holds a lone surrogate escape "
                                              "(\\ud800 to \\udfff without its pair), which is no character"};

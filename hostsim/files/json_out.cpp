@@ -42,6 +42,19 @@ void JsonOut::key(std::string_view utf8Key)
     m_afterKey = true;
 }
 
+void JsonOut::plainKey(std::string_view ascii)
+{
+    Open& o = m_open.back();
+    if (o.count++ > 0)
+        m_out += ',';
+    m_out += '\n';
+    indent(m_open.size());
+    m_out += '"';
+    m_out += ascii;
+    m_out += "\": ";
+    m_afterKey = true;
+}
+
 bool JsonOut::number(double v, bool asInteger)
 {
     value();

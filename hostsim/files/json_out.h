@@ -19,6 +19,8 @@ public:
     void startArray() { value(), m_out += '[', m_open.push_back({false, 0}); }
     void endArray() { m_open.pop_back(), m_out += ']'; }
     void key(std::string_view utf8);
+    // A key that needs no escapes (the host's own field names).
+    void plainKey(std::string_view ascii);
     // A real number: integral values get ".0" unless `asInteger` (the file wrote an
     // integer there). False for a value that is not finite (written as 0).
     bool number(double v, bool asInteger = false);

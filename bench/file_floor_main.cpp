@@ -1,0 +1,309 @@
+// qvbench-files: loading and saving drawing files against the floor of this machine,
+// measured in the same run on the same file.
+//
+//   qvbench-files [--sizes=10000,100000,1000000] [--workdir=FOLDER]
+//   qvbench-files --make N FILE         the host's file of N text objects
+//   qvbench-files --child FILE SAVED    one load and save (what each size runs)
+//
+// For each size the host's own file of a generated drawing is loaded and saved again
+// (loadDrawingFile, saveDrawingFile) in a fresh process, which reports its times and
+// its memory: the peak while loading and what stays after, both less what the process
+// held before, per text object. The floor is what no reader and writer of the file
+// can avoid: reading the file into memory, a bare SAX parse of it in place (RapidJSON,
+// every value looked at and dropped) and writing as many bytes with one buffered write
+// and an fsync. Each figure is the median of its repetitions.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <rapidjson/reader.h>
+
+#include "bench/drawing_generator.h"
+#include "bench/memory_use.h"
+#include "hostsim/db/database.h"
+#include "hostsim/files/drawing_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// ---- the child: one load and one save, its figures on standard output ----
+
+int childRun(const char* drawing, const char* savedPath)
+{
+    const std::size_t before = qvbench::residentBytes();
+    std::unique_ptr<qvsim::Database> db;
+    std::string error;
+    const auto loadStart = Clock::now();
+    if (!qvsim::loadDrawingFile(drawing, db, error)) {
+        std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+        return 1;
+    }
+    const double load = secondsSince(loadStart);
+    const std::size_t peak = qvbench::peakResidentBytes();
+    const std::size_t after = qvbench::residentBytes();
+    const auto saveStart = Clock::now();
+    if (!qvsim::saveDrawingFile(*db, savedPath, error)) {
+        std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+        return 1;
+    }
+    const double save = secondsSince(saveStart);
+    std::printf("%.9f %.9f %zu %zu %zu\n", load, save, before, peak, after);
+    return 0;
+}
+
+struct ChildFigures {
+    double load = 0, save = 0;
+    double peakGrowth = 0, heldGrowth = 0;  // bytes
+};
+
+bool runChild(const char* self, const std::string& drawing, const std::string& saved, ChildFigures& out)
+{
+    const std::string command = std::string("'") + self + "' --child '" + drawing + "' '" + saved + "'";
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return false;
+    double load = 0, save = 0;
+    std::size_t before = 0, peak = 0, after = 0;
+    const int got = std::fscanf(p, "%lf %lf %zu %zu %zu", &load, &save, &before, &peak, &after);
+    const int status = ::pclose(p);
+    if (got != 5 || status != 0)
+        return false;
+    out = {load, save, static_cast<double>(peak) - static_cast<double>(before),
+           static_cast<double>(after) - static_cast<double>(before)};
+    return true;
+}
+
+// ---- the floor ----
+
+// Into fresh memory, as a process that opens the drawing once has it: mapped for each
+// run, so that no run reuses pages an earlier one faulted in.
+struct FreshBuffer {
+    explicit FreshBuffer(std::size_t n) : size(n)
+    {
+        void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    ~FreshBuffer()
+    {
+        if (data)
+            ::munmap(data, size);
+    }
+    char* data;
+    std::size_t size;
+};
+
+bool readWhole(const std::string& path, char* buffer, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    buffer[done] = '\0';
+    return done == size;
+}
+
+// Looks at every value and keeps nothing.
+struct LookAtEach : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, LookAtEach> {
+    std::size_t values = 0;
+    bool Default() { return ++values, true; }
+};
+
+bool writeWithFsync(const std::string& path, const char* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+struct Floor {
+    double read = 0, parse = 0, write = 0;
+    double total() const { return read + parse + write; }
+};
+
+// One run of the floor: read, parse in place, write the bytes read (over a file of the
+// same size, as a save replaces the drawing).
+bool measureFloor(const std::string& drawing, std::size_t size, const std::string& scratch, Floor& out)
+{
+    FreshBuffer buffer(size + 1);
+    if (!buffer.data)
+        return false;
+    auto start = Clock::now();
+    if (!readWhole(drawing, buffer.data, size))
+        return false;
+    out.read = secondsSince(start);
+    start = Clock::now();
+    LookAtEach handler;
+    rapidjson::InsituStringStream stream(buffer.data);
+    rapidjson::Reader reader;
+    if (reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError())
+        return false;
+    out.parse = secondsSince(start);
+    start = Clock::now();
+    if (!writeWithFsync(scratch, buffer.data, size))
+        return false;
+    out.write = secondsSince(start);
+    return true;
+}
+
+bool parseSizes(const char* text, std::vector<std::size_t>& sizes)
+{
+    sizes.clear();
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(p, &end, 10);
+        if (end == p || n == 0 || n > 50'000'000ull || (*end && *end != ','))
+            return false;
+        sizes.push_back(static_cast<std::size_t>(n));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return !sizes.empty();
+}
+
+// The host's own file of the generated drawing: what OPEN reads after a SAVE.
+bool makeDrawing(std::size_t n, const std::string& path, std::size_t& texts, std::size_t& bytes)
+{
+    qvbench::DrawingCounts counts;
+    const std::string json = qvbench::generateDrawing(n, &counts);
+    std::unique_ptr<qvsim::Database> db;
+    std::string error;
+    if (!qvsim::loadDrawingString(json, db, error) || !qvsim::saveDrawingFile(*db, path, error)) {
+        std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+        return false;
+    }
+    texts = counts.texts;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    bytes = static_cast<std::size_t>(std::ftell(f));
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return childRun(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {  // a file to look at or profile
+        std::size_t texts = 0, bytes = 0;
+        return makeDrawing(std::strtoull(argv[2], nullptr, 10), argv[3], texts, bytes) ? 0 : 1;
+    }
+    std::vector<std::size_t> sizes{10'000, 100'000, 1'000'000};
+    const char* tmp = std::getenv("TMPDIR");
+    std::string work = tmp && *tmp ? tmp : "/tmp";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0 && parseSizes(argv[i] + 8, sizes))
+            continue;
+        if (std::strncmp(argv[i], "--workdir=", 10) == 0) {
+            work = argv[i] + 10;
+            continue;
+        }
+        std::fprintf(stderr, "usage: qvbench-files [--sizes=N,...] [--workdir=FOLDER]\n");
+        return 2;
+    }
+
+    std::printf("\n## Drawing files: load + save against the floor (read + bare SAX parse + write and fsync)\n\n");
+    std::printf("| text objects | file MB | load s | save s | load+save s | MB/s | floor s (read + parse + write) "
+                "| ratio | load ns/text | peak B/text | held B/text |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    struct Row {
+        std::size_t texts;
+        double ratio, nsPerText, peak, held;
+    };
+    std::vector<Row> rows;
+    int status = 0;
+    for (std::size_t n : sizes) {
+        const std::string drawing = work + "/qvbench-files-" + std::to_string(n) + ".json";
+        const std::string saved = work + "/qvbench-files-" + std::to_string(n) + "-saved.json";
+        std::size_t texts = 0, bytes = 0;
+        if (!makeDrawing(n, drawing, texts, bytes))
+            return 1;
+        // Runs of the host and of the floor take turns: both meet the machine as it is.
+        const int repetitions = n >= 1'000'000 ? 3 : 5;
+        const std::string scratch = work + "/qvbench-files-floor.json";
+        std::vector<double> loads, saves, totals, peaks, helds, reads, parses, writes, floors;
+        for (int i = 0; i < repetitions; ++i) {
+            ChildFigures c;
+            if (!runChild(argv[0], drawing, saved, c)) {
+                std::fprintf(stderr, "qvbench-files: the load and save of %zu texts failed\n", n);
+                return 1;
+            }
+            loads.push_back(c.load);
+            saves.push_back(c.save);
+            totals.push_back(c.load + c.save);
+            peaks.push_back(c.peakGrowth);
+            helds.push_back(c.heldGrowth);
+            Floor f;
+            if (!measureFloor(drawing, bytes, scratch, f)) {
+                std::fprintf(stderr, "qvbench-files: the floor of %zu texts could not be measured\n", n);
+                return 1;
+            }
+            reads.push_back(f.read);
+            parses.push_back(f.parse);
+            writes.push_back(f.write);
+            floors.push_back(f.total());
+        }
+        std::remove(scratch.c_str());
+        const Floor floor{median(reads), median(parses), median(writes)};
+        std::remove(drawing.c_str());
+        std::remove(saved.c_str());
+        const double total = median(totals);
+        const Row row{texts, total / median(floors), median(loads) * 1e9 / static_cast<double>(texts),
+                      median(peaks) / static_cast<double>(texts), median(helds) / static_cast<double>(texts)};
+        rows.push_back(row);
+        std::printf("| %zu | %.1f | %.3f | %.3f | %.3f | %.0f | %.3f (%.3f + %.3f + %.3f) | %.2fx | %.0f | %.0f | %.0f |\n",
+                    texts, static_cast<double>(bytes) / 1e6, median(loads), median(saves), total,
+                    2.0 * static_cast<double>(bytes) / 1e6 / total, median(floors), floor.read, floor.parse,
+                    floor.write, row.ratio, row.nsPerText, row.peak, row.held);
+        std::fflush(stdout);
+    }
+
+    // The goals, each met or missed.
+    std::printf("\n| goal | measured | |\n|---|---:|---|\n");
+    auto goal = [&](const std::string& what, double measured, double limit, const char* unit) {
+        const bool met = measured <= limit;
+        std::printf("| %s | %.2f%s | %s |\n", what.c_str(), measured, unit, met ? "met" : "MISSED");
+        if (!met)
+            status = 3;
+    };
+    for (const Row& r : rows) {
+        if (r.texts >= 100'000)
+            goal("load+save within 1.3x the floor at " + std::to_string(r.texts), r.ratio, 1.3, "x");
+        if (r.texts >= 1'000'000) {
+            goal("peak memory of the load at most 1024 B/text", r.peak, 1024, " B");
+            goal("held after the load at most 600 B/text", r.held, 600, " B");
+        }
+    }
+    if (rows.size() >= 2 && rows.front().texts <= 10'000 && rows.back().texts >= 1'000'000)
+        goal("load cost per text at " + std::to_string(rows.back().texts) + " within 1.15x that at " +
+                 std::to_string(rows.front().texts),
+             rows.back().nsPerText / rows.front().nsPerText, 1.15, "x");
+    return status;
+}

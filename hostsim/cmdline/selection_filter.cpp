@@ -147,7 +147,7 @@ bool entityValue(const QvDbImpObject& r, int group, EntityValue& out)
 {
     if (group == 0) {
         out.isText = true;
-        out.text = kindName(r.kind);
+        out.text = typeNameOf(r);
         return true;
     }
     if (group == 8) {

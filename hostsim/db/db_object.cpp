@@ -10,6 +10,7 @@
 #include "hostsim/db/explode.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/faults/fault_answers.h"
@@ -24,6 +25,13 @@ template <class Api>
 class HostWrapper final : public Api {
 public:
     explicit HostWrapper(QvDbImpObject* imp) : Api(imp) {}
+};
+
+// A kind the host does not model: a plain entity whose class is its type's name.
+class OpaqueEntity final : public QvDbEntity {
+public:
+    explicit OpaqueEntity(QvDbImpObject* imp) : QvDbEntity(imp) {}
+    QvRxClass* isA() const override { return opaqueClass(asOpaqueRecord(*m_imp).typeName); }
 };
 
 // RTEXT has no class in the interface: a plain entity whose class is named "RTEXT".
@@ -43,6 +51,7 @@ QvDbObject* makeWrapper(QvDbImpObject* rec)
     case EntityKind::RText: return new RTextEntity(rec);
     case EntityKind::BlockReference: return new HostWrapper<QvDbBlockReference>(rec);
     case EntityKind::Line: return new HostWrapper<QvDbLine>(rec);
+    case EntityKind::Opaque: return new OpaqueEntity(rec);
     }
     return nullptr;
 }
@@ -65,6 +74,7 @@ QvRxClass* classForKind(EntityKind kind)
     case EntityKind::RText: return rtextClass();
     case EntityKind::BlockReference: return QvDbBlockReference::desc();
     case EntityKind::Line: return QvDbLine::desc();
+    case EntityKind::Opaque: return QvDbEntity::desc();
     }
     return QvDbEntity::desc();
 }

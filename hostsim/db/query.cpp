@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/entity_list.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"
@@ -79,6 +80,17 @@ void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out,
                                         layout.actualWidth, layout.actualHeight));
         break;
     }
+    case EntityKind::Opaque: {
+        // The outline the file's geometry gave; none: never inside a window, never picked.
+        // A curve, not an area as a text's box is: what lies inside it is not on it.
+        const OpaqueRecord& o = asOpaqueRecord(r);
+        if (o.outline.empty())
+            return;
+        out.pieces.push_back({o.outline, false});
+        if (o.closed)
+            out.pieces.back().points.push_back(o.outline.front());
+        break;
+    }
     case EntityKind::Line: {
         const LineRecord& l = asLineRecord(r);
         out.pieces.push_back({{l.start, l.end}, false});
@@ -145,7 +157,7 @@ QvDbObjectId findEntityByHandle(const Database& db, std::wstring_view handle)
 const wchar_t* entityKindName(QvDbObjectId id)
 {
     const QvDbImpObject* r = resolveObjectId(id);
-    return r ? kindName(r->kind) : L"";
+    return r ? typeNameOf(*r) : L"";
 }
 
 bool entityKind(QvDbObjectId id, EntityKind& kind)

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "host/qvdb.h"
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/open_state.h"
 
 QvDbImpObject::~QvDbImpObject()
@@ -59,8 +60,14 @@ const wchar_t* kindName(EntityKind kind)
     case EntityKind::RText: return L"RTEXT";
     case EntityKind::BlockReference: return L"INSERT";
     case EntityKind::Line: return L"LINE";
+    case EntityKind::Opaque: return L"";
     }
     return L"";
+}
+
+const wchar_t* typeNameOf(const QvDbImpObject& r)
+{
+    return r.kind == EntityKind::Opaque ? asOpaqueRecord(r).typeName.c_str() : kindName(r.kind);
 }
 
 bool isSingleLineText(EntityKind kind)
@@ -102,6 +109,7 @@ std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind)
     }
     case EntityKind::BlockReference: r = std::make_unique<InsertRecord>(); break;
     case EntityKind::Line: r = std::make_unique<LineRecord>(); break;
+    case EntityKind::Opaque: r = std::make_unique<OpaqueRecord>(); break;
     }
     r->layer = internName(L"0");
     return r;

@@ -29,9 +29,11 @@ enum class EntityKind : std::uint8_t {
     RText,
     BlockReference,
     Line,
+    Opaque,  // a kind the host does not model, kept as the file had it (opaque_entity.h)
 };
 
-// "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "RTEXT", "INSERT", "LINE".
+// "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "RTEXT", "INSERT", "LINE"; "" for Opaque, whose
+// records carry their own name (typeNameOf).
 const wchar_t* kindName(EntityKind kind);
 bool isSingleLineText(EntityKind kind);
 
@@ -231,6 +233,9 @@ inline InsertRecord& asInsertRecord(QvDbImpObject& r) { return static_cast<Inser
 inline const InsertRecord& asInsertRecord(const QvDbImpObject& r) { return static_cast<const InsertRecord&>(r); }
 inline LineRecord& asLineRecord(QvDbImpObject& r) { return static_cast<LineRecord&>(r); }
 inline const LineRecord& asLineRecord(const QvDbImpObject& r) { return static_cast<const LineRecord&>(r); }
+
+// The entity's type name: its kind's name, or the name an opaque entity was read with.
+const wchar_t* typeNameOf(const QvDbImpObject& r);
 
 // The style name of a text kind (TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT); null for others.
 NameRef styleOf(const QvDbImpObject& r);

@@ -114,6 +114,7 @@ bool resultsFinite(const QvDbImpObject& record, const QvGeMatrix3d& m, double s)
         const RTextRecord& t = asRTextRecord(record);
         return mapsToFinite(t.position, m) && std::isfinite(t.height * s);
     }
+    case EntityKind::Opaque: return true;
     case EntityKind::Line: {
         const LineRecord& l = asLineRecord(record);
         return mapsToFinite(l.start, m) && mapsToFinite(l.end, m);
@@ -162,6 +163,8 @@ Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d
         return Qvhx::eCannotBeSingular;
     if (!resultsFinite(record, m, m.scale()))
         return Qvhx::eInvalidInput;
+    if (record.kind == EntityKind::Opaque)
+        return Qvhx::eNotApplicable;  // its geometry is the file's, which the host does not model
     if (record.kind == EntityKind::Line)
         return Qvhx::eOk;  // a segment takes any affine map
     if (!m.isUniScaledOrtho())
@@ -184,6 +187,7 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
     case EntityKind::Attribute: transformText(asTextRecord(record), m, s); break;
     case EntityKind::MText: transformMText(asMTextRecord(record), m, s); break;
     case EntityKind::RText: transformRText(asRTextRecord(record), m, s); break;
+    case EntityKind::Opaque: break;  // refused by checkTransform
     case EntityKind::Line: {
         LineRecord& l = asLineRecord(record);
         l.start.transformBy(m);

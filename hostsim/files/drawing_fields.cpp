@@ -32,6 +32,7 @@ std::uint64_t fieldsOf(EntityKind kind)
     case EntityKind::BlockReference:
         return kCommon | bit(kBlock) | bit(kPosition) | bit(kScale) | bit(kRotation) | bit(kAttributes);
     case EntityKind::Line: return kCommon | bit(kStart) | bit(kEnd);
+    case EntityKind::Opaque: return bit(kType) | bit(kHandle) | bit(kLayer);  // the rest is kept as read
     }
     return kCommon;
 }
@@ -106,7 +107,10 @@ std::size_t hostFieldOrder(const QvDbImpObject& r, std::uint8_t (&out)[kFieldCou
         for (int f : fields)
             out[n++] = static_cast<std::uint8_t>(f);
     };
-    add({kType, kHandle, kLayer, kNormal, kAnnotative});
+    add({kType, kHandle, kLayer});
+    if (r.kind == EntityKind::Opaque)
+        return n;
+    add({kNormal, kAnnotative});
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:

@@ -271,7 +271,7 @@ void DrawingWriter::writeEntity(const QvDbImpObject& r)
 void DrawingWriter::writeField(const QvDbImpObject& r, int f, std::uint8_t integers)
 {
     switch (f) {
-    case kType: m_out.string(kindName(r.kind)); return;
+    case kType: m_out.string(typeNameOf(r)); return;
     case kHandle: m_out.string(handleText(r.handle)); return;
     case kLayer: m_out.string(r.layerName()); return;
     case kNormal: point(r.normal, integers); return;

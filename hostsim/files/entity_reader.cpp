@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "hostsim/base/console.h"
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/text_layout.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/db/value_checks.h"
 #include "hostsim/files/drawing_builder.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/member_order.h"
+#include "hostsim/files/opaque_outline.h"
 
 namespace qvsim {
 
@@ -93,16 +95,19 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
     }
     if (!typeValue)
         v.fail(offset, "\"type\" is missing");
-    EntityKind kind;
-    if (typeValue->type != JsonToken::String || !entityKindOfName(typeValue->text, kind))
-        v.fail(typeValue->offset, "\"type\" must be one of TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT, INSERT, LINE");
-    v.context = "entity at position " + std::to_string(position) + " (" + toUtf8(kindName(kind)) + "): ";
+    // A kind the host does not model is kept as it is (opaque_entity.h).
+    if (typeValue->type != JsonToken::String || typeValue->text.empty())
+        v.fail(typeValue->offset, "\"type\" must be the name of a kind, such as TEXT, MTEXT, INSERT or LINE");
+    EntityKind kind = EntityKind::Opaque;
+    entityKindOfName(typeValue->text, kind);
+    const std::string typeName(typeValue->text);
+    v.context = "entity at position " + std::to_string(position) + " (" + typeName + "): ";
     if (!handleValue)
         v.fail(offset, "\"handle\" is missing");
     std::uint64_t handle = 0;
     if (handleValue->type != JsonToken::String || !parseHandle(handleValue->text, handle))
         v.fail(handleValue->offset, "\"handle\" must be hex text of 1 to 16 digits, not 0");
-    v.context = "entity " + toUtf8(handleText(handle)) + " (" + toUtf8(kindName(kind)) + "): ";
+    v.context = "entity " + toUtf8(handleText(handle)) + " (" + typeName + "): ";
 
     if (kind == EntityKind::Attribute && where != Placement::Attributes)
         v.fail(typeValue->offset, "an ATTRIB belongs in a block reference's \"attributes\"");
@@ -252,7 +257,12 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
         l.end = v.point(required(kEnd), "end");
         break;
     }
-    default: break;
+    case EntityKind::Opaque: {
+        OpaqueRecord& o = asOpaqueRecord(*rec);
+        o.typeName = fromUtf8(typeName);
+        o.closed = opaqueOutline(members, o.outline);
+        break;
+    }
     }
     *attributes = f[kAttributes];
 

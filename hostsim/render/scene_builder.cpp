@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/geometry/text_codes.h"
@@ -62,6 +63,7 @@ private:
         case EntityKind::RText: addRText(asRTextRecord(r), xform); break;
         case EntityKind::Line: addLine(asLineRecord(r), xform); break;
         case EntityKind::BlockReference: addInsert(asInsertRecord(r), xform, depth); break;
+        case EntityKind::Opaque: addOpaque(asOpaqueRecord(r), xform); break;
         }
     }
 
@@ -70,7 +72,7 @@ private:
         Shape& s = m_scene.shapes.emplace_back();
         s.role = role;
         s.handle = narrow(handleText(r.handle).c_str());
-        s.kind = narrow(kindName(r.kind));
+        s.kind = narrow(typeNameOf(r));
         return s;
     }
 
@@ -191,6 +193,25 @@ private:
         Shape& s = newShape(ShapeRole::Line, l);
         moveTo(s.path, planOf(a.transformBy(xform)));
         lineTo(s.path, planOf(b.transformBy(xform)));
+    }
+
+    // Lines, circles, arcs and polylines of other programs, by their outline; kinds
+    // without one are not drawn.
+    void addOpaque(const OpaqueRecord& o, const QvGeMatrix3d& xform)
+    {
+        if (o.outline.size() < 2)
+            return;
+        Shape& s = newShape(ShapeRole::Line, o);
+        for (std::size_t i = 0; i < o.outline.size(); ++i) {
+            QvGePoint3d p = o.outline[i];
+            const PlanPoint plan = planOf(p.transformBy(xform));
+            if (i == 0)
+                moveTo(s.path, plan);
+            else
+                lineTo(s.path, plan);
+        }
+        if (o.closed)
+            closePath(s.path);
     }
 
     void addInsert(const InsertRecord& b, const QvGeMatrix3d& xform, int depth)

@@ -155,6 +155,13 @@ int Database::addBlock(std::wstring_view name, const QvGePoint3d& base)
     return static_cast<int>(m_blocks.size() - 1);
 }
 
+void Database::reserveObjects(std::size_t count)
+{
+    m_objects.reserve(m_objects.size() + count);
+    m_byHandle.reserve(m_byHandle.size() + count);
+    m_modelSpace.reserve(m_modelSpace.size() + count);
+}
+
 QvDbImpObject* Database::findByHandle(std::uint64_t handle) const
 {
     auto it = m_byHandle.find(handle);

@@ -109,6 +109,8 @@ public:
         return index < m_objects.size() ? m_objects[index].get() : nullptr;
     }
     std::size_t objectSlots() const { return m_objects.size(); }
+    // Makes room for about `count` more objects at once (a drawing being loaded).
+    void reserveObjects(std::size_t count);
     QvDbImpObject* findByHandle(std::uint64_t handle) const;
     // Takes a record: gives it its index and, when it has none, a new handle. A handle
     // already in use is refused (null). The record is not placed in any container.

@@ -85,25 +85,26 @@ NameRef internName(std::wstring_view name)
 
 std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind)
 {
+    static const NameRef standard = internName(L"Standard");  // looked up once, not per record
     std::unique_ptr<QvDbImpObject> r;
     switch (kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:
     case EntityKind::Attribute: {
         auto t = std::make_unique<TextRecord>(kind);
-        t->style = internName(L"Standard");
+        t->style = standard;
         r = std::move(t);
         break;
     }
     case EntityKind::MText: {
         auto m = std::make_unique<MTextRecord>();
-        m->style = internName(L"Standard");
+        m->style = standard;
         r = std::move(m);
         break;
     }
     case EntityKind::RText: {
         auto m = std::make_unique<RTextRecord>();
-        m->style = internName(L"Standard");
+        m->style = standard;
         r = std::move(m);
         break;
     }

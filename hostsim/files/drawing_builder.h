@@ -27,7 +27,10 @@ struct TextHash {
 
 class DrawingBuilder {
 public:
-    explicit DrawingBuilder(Database& db) : m_db(db) {}
+    explicit DrawingBuilder(Database& db)
+        : m_db(db), m_layerZero(internName(L"0")), m_standardStyle(internName(L"Standard"))
+    {
+    }
 
     // ---- the events of parseJsonEvents ----
     bool Null();
@@ -115,6 +118,7 @@ private:
     void noteMerge(const char* what, const std::wstring& name, NameRef into);
 
     Database& m_db;
+    const NameRef m_layerZero, m_standardStyle;  // what entities name when they name none
     std::vector<Frame> m_frames;  // slots are reused: their member lists keep their room
     std::size_t m_size = 0;
     JsonCapture m_capture;

@@ -256,7 +256,7 @@ void DrawingBuilder::end()
 void DrawingBuilder::topValue(Frame& f, JsonToken&& v)
 {
     const int part = topField(f.key);
-    m_values.context.clear();
+    m_values.clear();
     if (part < 0) {
         // Unknown members of the top level are kept as they are.
         if (!m_db.extra)
@@ -320,7 +320,7 @@ void DrawingBuilder::topStart(Frame& f, bool object)
 
 void DrawingBuilder::finishDocument(Frame& f)
 {
-    m_values.context.clear();
+    m_values.clear();
     if (!m_topSeen[kTopFormat])
         m_values.fail(f.offset, "\"format\" is missing: not a drawing file");
     if (!m_topSeen[kTopVersion])
@@ -363,7 +363,7 @@ void DrawingBuilder::finishDocument(Frame& f)
 
 void DrawingBuilder::readSysvars(Frame& f)
 {
-    m_values.context.clear();
+    m_values.clear();
     for (const JsonMember& m : f.members) {
         const std::wstring name = fromUtf8(m.key);
         const JsonToken& x = m.value;
@@ -381,7 +381,7 @@ void DrawingBuilder::readSysvars(Frame& f)
 
 void DrawingBuilder::readUcs(Frame& f)
 {
-    m_values.context.clear();
+    m_values.clear();
     Ucs ucs;
     const JsonToken* last = nullptr;
     for (const JsonMember& m : f.members) {
@@ -399,7 +399,7 @@ void DrawingBuilder::readUcs(Frame& f)
 
 void DrawingBuilder::readAnnotationScale(Frame& f)
 {
-    m_values.context.clear();
+    m_values.clear();
     AnnotationScale& s = m_db.annotationScale();
     for (const JsonMember& m : f.members) {
         if (m.key == "name")
@@ -486,6 +486,7 @@ void DrawingBuilder::noteMerge(const char* what, const std::wstring& name, NameR
 
 void DrawingBuilder::readLayer(Frame& f)
 {
+    m_values.clear();
     m_values.context = "layer " + std::to_string(f.position + 1) + ": ";
     EntryMembers e = sortMembers(f.members, false, false, m_values, {kTableName, kTableLocked});
     if (!e.field[kTableName])
@@ -511,6 +512,7 @@ void DrawingBuilder::readLayer(Frame& f)
 
 void DrawingBuilder::readStyle(Frame& f)
 {
+    m_values.clear();
     m_values.context = "style " + std::to_string(f.position + 1) + ": ";
     EntryMembers e =
         sortMembers(f.members, true, false, m_values, {kTableName, kTableFont, kTableWidthFactor, kTableOblique});
@@ -544,6 +546,7 @@ void DrawingBuilder::readStyle(Frame& f)
 
 void DrawingBuilder::readBlock(Frame& f)
 {
+    m_values.clear();
     m_values.context = "block " + std::to_string(f.position + 1) + ": ";
     EntryMembers e = sortMembers(f.members, false, true, m_values, {kTableName, kTableBase, kTableEntities});
     if (!e.field[kTableName])
@@ -600,7 +603,7 @@ NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_vi
         // Not read yet (the table may come later in the file): settled at the end.
         ref = internName(name);
         table.forward.emplace(key, Table::Forward{v.offset,
-                                                  m_values.context + ValueReader::quoted(field) + ": \"" +
+                                                  m_values.prefix() + ValueReader::quoted(field) + ": \"" +
                                                       std::string(spelling) + "\" is not in " + tableName,
                                                   ref});
     }
@@ -764,6 +767,10 @@ bool loadBytes(std::vector<char>& bytes, std::size_t length, const std::string& 
             db->folder = sourceName.substr(0, slash);
         else if (sourceName != "<string>")
             db->folder = ".";
+        // About one object for every 300 bytes of a drawing (bench/): its tables are
+        // sized once instead of growing step by step.
+        constexpr std::size_t kBytesPerObject = 300;
+        db->reserveObjects(length / kBytesPerObject);
         DrawingBuilder builder(*db);
         std::size_t errorOffset = 0;
         std::string message;

@@ -39,7 +39,9 @@ void DrawingBuilder::readEntity(std::vector<JsonMember>& members, std::size_t of
                                 Placement where, int block, QvDbImpObject* insert,
                                 std::vector<PendingEntity>* attributes)
 {
-    m_values.context = "entity at position " + std::to_string(position) + ": ";
+    m_values.clear();
+    m_values.entity.active = true;
+    m_values.entity.position = position;
     const JsonToken* attributesMember = nullptr;
     std::unique_ptr<QvDbImpObject> rec = buildEntity(members, offset, position, where, &attributesMember);
     const JsonToken* handle = nullptr;
@@ -100,14 +102,14 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
         v.fail(typeValue->offset, "\"type\" must be the name of a kind, such as TEXT, MTEXT, INSERT or LINE");
     EntityKind kind = EntityKind::Opaque;
     entityKindOfName(typeValue->text, kind);
-    const std::string typeName(typeValue->text);
-    v.context = "entity at position " + std::to_string(position) + " (" + typeName + "): ";
+    const std::string_view typeName = typeValue->text;
+    v.entity.type = typeName;
     if (!handleValue)
         v.fail(offset, "\"handle\" is missing");
     std::uint64_t handle = 0;
     if (handleValue->type != JsonToken::String || !parseHandle(handleValue->text, handle))
         v.fail(handleValue->offset, "\"handle\" must be hex text of 1 to 16 digits, not 0");
-    v.context = "entity " + toUtf8(handleText(handle)) + " (" + typeName + "): ";
+    v.entity.handle = handle;
 
     if (kind == EntityKind::Attribute && where != Placement::Attributes)
         v.fail(typeValue->offset, "an ATTRIB belongs in a block reference's \"attributes\"");
@@ -141,7 +143,7 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
     if (f[kLayer])
         rec->layer = nameRef(m_layers, *f[kLayer], "layer", "layers");
     else
-        rec->layer = internName(L"0");
+        rec->layer = m_layerZero;
     if (f[kNormal])
         rec->normal = unitVector(v.direction(*f[kNormal], "normal"));
     if (f[kAnnotative])
@@ -151,7 +153,7 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
             v.fail(offset, ValueReader::quoted(kFieldNames[id]) + " is missing");
         return *f[id];
     };
-    const NameRef standard = internName(L"Standard");
+    const NameRef standard = m_standardStyle;
     auto styleOr = [&]() { return f[kStyle] ? nameRef(m_styles, *f[kStyle], "style", "styles") : standard; };
 
     switch (kind) {

@@ -46,7 +46,7 @@ NumberRead readJsonNumber(std::string_view text, JsonNumber& out)
     const char* begin = text.data();
     const char* end = begin + text.size();
     out = JsonNumber{};
-    if (text.find_first_of(".eE") == std::string_view::npos) {
+    if (isIntegerText(text)) {
         std::int64_t i = 0;
         if (const auto [ptr, ec] = std::from_chars(begin, end, i); ec == std::errc() && ptr == end) {
             out.integer = i;

@@ -20,6 +20,16 @@ struct JsonNumber {
 
 enum class NumberRead { Ok, TooLarge, Bad };
 
+// True for a JSON number written without a point or an exponent. A plain loop: numbers
+// are short, and a search per character of ".eE" would cost more than the number.
+inline bool isIntegerText(std::string_view text)
+{
+    for (char c : text)
+        if (c == '.' || c == 'e' || c == 'E')
+            return false;
+    return true;
+}
+
 // `text` is a number the JSON reader accepted. A number too small for a double reads
 // as zero of its sign; one too large is TooLarge.
 NumberRead readJsonNumber(std::string_view text, JsonNumber& out);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostsim/base/console.h"
+#include "hostsim/db/database.h"
 #include "hostsim/db/value_checks.h"
 #include "hostsim/files/json_numbers.h"
 
@@ -11,7 +12,7 @@ namespace qvsim {
 
 namespace {
 
-bool looksInteger(std::string_view text) { return text.find_first_of(".eE") == std::string_view::npos; }
+bool looksInteger(std::string_view text) { return isIntegerText(text); }
 
 }  // namespace
 
@@ -27,9 +28,20 @@ std::uint8_t integerFlags(const JsonToken& v)
     return flags;
 }
 
+std::string ValueReader::prefix() const
+{
+    if (!entity.active)
+        return context;
+    std::string where = entity.handle ? "entity " + toUtf8(handleText(entity.handle))
+                                      : "entity at position " + std::to_string(entity.position);
+    if (!entity.type.empty())
+        where += " (" + std::string(entity.type) + ")";
+    return where + ": ";
+}
+
 void ValueReader::fail(std::size_t offset, const std::string& message) const
 {
-    throw JsonFault{offset, context + message};
+    throw JsonFault{offset, prefix() + message};
 }
 
 double ValueReader::number(const JsonToken& v, std::string_view field) const

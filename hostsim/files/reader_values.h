@@ -22,7 +22,17 @@ struct JsonMember {
 // "entity 1A (TEXT): ") before the message.
 class ValueReader {
 public:
-    std::string context;
+    std::string context;  // a table entry's, or empty
+    // An entity's, made into words only for a message: loading builds no text per entity.
+    struct Entity {
+        bool active = false;
+        std::size_t position = 0;
+        std::string_view type;  // empty until known
+        std::uint64_t handle = 0;  // 0 until known
+    } entity;
+    void clear() { context.clear(), entity = Entity{}; }
+    // The context as it would stand before a message.
+    std::string prefix() const;
 
     [[noreturn]] void fail(std::size_t offset, const std::string& message) const;
     static std::string quoted(std::string_view field) { return "\"" + std::string(field) + "\""; }

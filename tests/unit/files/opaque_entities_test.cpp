@@ -41,7 +41,7 @@ TEST_F(OpaqueEntities, AreKeptWithTheirHandleAndLayerAndWrittenBackUnchanged)
     EXPECT_EQ(hatch->kind, qvsim::EntityKind::Opaque);
     EXPECT_STREQ(qvsim::typeNameOf(*hatch), L"HATCH");
     EXPECT_EQ(hatch->layerName(), L"Walls");
-    EXPECT_STREQ(qvsim::entityKindName(idOf("C3")), L"LWPOLYLINE");
+    EXPECT_STREQ(qvsim::entityKindName(idOf("C3")), L"POLYLINE");
 
     // Through the interface: an entity of its own class, named by its type; its list
     // holds what every entity has; it cannot be moved.
@@ -77,7 +77,7 @@ TEST_F(OpaqueEntities, AreKeptWithTheirHandleAndLayerAndWrittenBackUnchanged)
    "layer": "Walls",
    "vertices": [[0,0,0],[100,0,0],[100,50,0],[0,50,0]],
    "closed": true,
-   "type": "LWPOLYLINE")",
+   "type": "POLYLINE")",
           R"("pattern": "ANSI31",
    "loops": [{"edges":4}])"})
         EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
@@ -122,7 +122,7 @@ TEST_F(OpaqueEntities, PicturesDrawLinesCirclesArcsAndPolylinesAndSkipTheRest)
     const qvsim::Document* doc = qvsim::documentManager().current();
     ASSERT_NE(doc, nullptr);
     const std::string svg = qvsim::renderDrawingSvgText(*doc, qvsim::RenderOptions{});
-    for (const char* drawn : {"CIRCLE", "ARC", "LWPOLYLINE"})
+    for (const char* drawn : {"CIRCLE", "ARC", "POLYLINE"})
         EXPECT_NE(svg.find(drawn), std::string::npos) << drawn;
     EXPECT_EQ(svg.find("HATCH"), std::string::npos);
 }

@@ -238,6 +238,9 @@ void DrawingBuilder::end()
     case Purpose::Block: readBlock(f); break;
     case Purpose::Entity:
         if (f.placement == Placement::Attributes) {
+            if (!f.attributes.empty())
+                throw JsonFault{f.offset, "\"attributes\" belong to block references (INSERT) only, not to "
+                                          "their attributes"};
             // Held by the block reference until it is complete: it is placed first.
             Frame& insert = m_frames[m_size - 3];
             insert.attributes.push_back(PendingEntity{std::move(f.members), f.offset, f.position});
@@ -723,20 +726,26 @@ std::size_t lineInFile(const std::string& path, std::size_t offset)
     return line;
 }
 
-// Control characters from a file are shown as escapes, never sent to the terminal.
+// Control characters from a file are shown as escapes, never sent to the terminal:
+// C0 and DEL as \x1b, C1 (U+0080 to U+009F, which some terminals obey) as \u009b.
 std::string printable(std::string_view text)
 {
+    static const char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
         if (u < 0x20 || u == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
             out += "\\x";
             out += hex[u >> 4];
             out += hex[u & 0xF];
+        } else if (u == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            const auto c1 = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 0xF];
         } else {
-            out += c;
+            out += text[i];
         }
     }
     return out;

@@ -3,6 +3,7 @@
 // into one buffer and saved atomically.
 #include <cmath>
 
+#include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/atomic_write.h"
 #include "hostsim/files/drawing_fields.h"
@@ -153,10 +154,7 @@ void DrawingWriter::writeSysvars()
 {
     m_out.startObject();
     for (const auto& [name, value] : m_db.sysvars) {
-        std::string k;
-        for (wchar_t c : name)  // names of system variables are ASCII
-            k += static_cast<char>(c < 0x80 ? c : '?');
-        m_out.key(k);
+        m_out.key(toUtf8(name));
         if (const double* d = std::get_if<double>(&value))
             number(*d);
         else if (const std::int64_t* i = std::get_if<std::int64_t>(&value))

@@ -116,9 +116,10 @@ TEST_F(HostileInput, ControlCharactersInMessagesAreEscaped)
 {
     std::unique_ptr<qvsim::Database> db;
     std::string error;
-    EXPECT_FALSE(qvsim::loadDrawingString(withText(", \"layer\": \"\\u001b[2J\\u0007\""), db, error));
-    EXPECT_NE(error.find("\"\\x1b[2J\\x07\" is not in layers"), std::string::npos) << error;
+    EXPECT_FALSE(qvsim::loadDrawingString(withText(", \"layer\": \"\\u001b[2J\\u0007\\u009b31m\\u00e9\""), db, error));
+    EXPECT_NE(error.find("\"\\x1b[2J\\x07\\u009b31m\u00e9\" is not in layers"), std::string::npos) << error;
     EXPECT_EQ(error.find('\x1b'), std::string::npos);
+    EXPECT_EQ(error.find("\xc2\x9b"), std::string::npos);
 }
 
 TEST_F(HostileInput, AlignedMiddleAndFitStandOnlyOnTheBaseline)

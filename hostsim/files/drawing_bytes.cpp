@@ -2,6 +2,7 @@
 #include "hostsim/files/drawing_bytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,7 @@
 #  include <fstream>
 #else
 #  include <fcntl.h>
+#  include <sys/mman.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -54,25 +56,74 @@ bool tooLarge(unsigned long long size, const std::string& path, std::string& err
 }
 
 // The buffer, or a message when there is no memory for it.
-bool sizeBuffer(std::vector<char>& bytes, std::size_t size, const std::string& path, std::string& error)
+bool sizeBuffer(DrawingBytes& bytes, std::size_t size, const std::string& path, std::string& error)
 {
-    try {
-        bytes.assign(size + kDrawingPadding, '\0');
+    if (bytes.allocate(size))
         return true;
-    } catch (const std::bad_alloc&) {
-        bytes = {};
-        error = path + ": out of memory reading " + std::to_string(size / (1024 * 1024)) + " MiB";
-        return false;
-    }
+    error = path + ": out of memory reading " + std::to_string(size / (1024 * 1024)) + " MiB";
+    return false;
 }
 
 }  // namespace
 
 #if defined(_WIN32)
 
-bool readDrawingBytes(const std::string& path, std::vector<char>& bytes, std::string& error)
+bool DrawingBytes::allocate(std::size_t length)
 {
-    bytes.clear();
+    release();
+    m_data = new (std::nothrow) char[length + kDrawingPadding]();
+    m_length = m_data ? length : 0;
+    return m_data != nullptr;
+}
+
+void DrawingBytes::release()
+{
+    delete[] m_data;
+    m_data = nullptr;
+}
+
+void preferHugePages(void*, std::size_t) {}
+
+#else
+
+bool DrawingBytes::allocate(std::size_t length)
+{
+    release();
+    const std::size_t size = length + kDrawingPadding;
+    // Anonymous memory comes zeroed, padding included, without a pass over it.
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    preferHugePages(p, size);
+    m_data = static_cast<char*>(p);
+    m_mapped = size;
+    m_length = length;
+    return true;
+}
+
+void DrawingBytes::release()
+{
+    if (m_data)
+        ::munmap(m_data, m_mapped);
+    m_data = nullptr;
+    m_mapped = m_length = 0;
+}
+
+void preferHugePages(void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+#endif
+
+#if defined(_WIN32)
+
+bool readDrawingBytes(const std::string& path, DrawingBytes& bytes, std::string& error)
+{
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::u8path(path);
     const auto status = std::filesystem::status(p, ec);
@@ -97,7 +148,6 @@ bool readDrawingBytes(const std::string& path, std::vector<char>& bytes, std::st
         return false;
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-        bytes.clear();
         error = path + ": cannot be read";
         return false;
     }
@@ -106,9 +156,8 @@ bool readDrawingBytes(const std::string& path, std::vector<char>& bytes, std::st
 
 #else
 
-bool readDrawingBytes(const std::string& path, std::vector<char>& bytes, std::string& error)
+bool readDrawingBytes(const std::string& path, DrawingBytes& bytes, std::string& error)
 {
-    bytes.clear();
     // Looked at before it is opened: opening a FIFO for reading waits for a writer.
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) {
@@ -142,14 +191,13 @@ bool readDrawingBytes(const std::string& path, std::vector<char>& bytes, std::st
             continue;
         if (n < 0) {
             error = path + ": cannot be read (" + std::strerror(errno) + ")";
-            bytes.clear();
             return false;
         }
         if (n == 0)
             break;  // shorter than it was: what is there is read
         done += static_cast<std::size_t>(n);
     }
-    bytes.resize(done + kDrawingPadding);
+    bytes.setLength(done);  // shorter than it was: the rest stays zero
     return true;
 }
 

@@ -756,7 +756,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Parses `bytes` (the file's text and its zero padding) into a new database. `line`
 // finds the line of an offset in the text as it was.
 template <class LineOf>
-bool loadBytes(std::vector<char>& bytes, std::size_t length, const std::string& sourceName, LineOf line,
+bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourceName, LineOf line,
                std::unique_ptr<Database>& out, std::string& error, std::vector<std::string>* notes)
 {
     // A byte-order mark is allowed at the start, as editors on some systems write one.
@@ -803,15 +803,12 @@ bool loadBytes(std::vector<char>& bytes, std::size_t length, const std::string& 
 bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, std::string& error,
                        const std::string& sourceName, std::vector<std::string>* notes)
 {
-    std::vector<char> bytes;
-    try {
-        bytes.reserve(json.size() + kDrawingPadding);
-        bytes.assign(json.begin(), json.end());
-        bytes.resize(json.size() + kDrawingPadding, '\0');
-    } catch (const std::bad_alloc&) {
+    DrawingBytes bytes;
+    if (!bytes.allocate(json.size())) {
         error = sourceName + ": out of memory while loading the drawing";
         return false;
     }
+    std::memcpy(bytes.data(), json.data(), json.size());
     return loadBytes(bytes, json.size(), sourceName, [&](std::size_t at) { return lineOfOffset(json, at); }, out,
                      error, notes);
 }
@@ -819,12 +816,12 @@ bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, st
 bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error,
                      std::vector<std::string>* notes)
 {
-    std::vector<char> bytes;
+    DrawingBytes bytes;
     if (!readDrawingBytes(path, bytes, error)) {
         error = printable(error);
         return false;
     }
-    const std::size_t length = bytes.size() - kDrawingPadding;
+    const std::size_t length = bytes.length();
     return loadBytes(bytes, length, path, [&](std::size_t at) { return lineInFile(path, at); }, out, error, notes);
 }
 

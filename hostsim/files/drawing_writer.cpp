@@ -6,6 +6,7 @@
 #include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/atomic_write.h"
+#include "hostsim/files/drawing_bytes.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/files/json_out.h"
@@ -22,7 +23,10 @@ class DrawingWriter {
 public:
     // About what an entity takes: a large drawing is not copied over and over as the
     // buffer grows.
-    explicit DrawingWriter(const Database& db) : m_db(db), m_out(4096 + 384 * db.objectSlots()) {}
+    explicit DrawingWriter(const Database& db) : m_db(db), m_out(4096 + 384 * db.objectSlots())
+    {
+        preferHugePages(m_out.buffer().data(), m_out.buffer().capacity());
+    }
 
     // The whole file into the buffer; text() then views it.
     bool write(std::string& error);

@@ -11,7 +11,8 @@
 // held before, per text object. The floor is what no reader and writer of the file
 // can avoid: reading the file into memory, a bare SAX parse of it in place (RapidJSON,
 // every value looked at and dropped) and writing as many bytes with one buffered write
-// and an fsync. Each figure is the median of its repetitions.
+// and an fsync. Each figure is the median of its repetitions. Then a drawing of only
+// tables (layers, styles, blocks), whose load must cost the same per entry at any size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -186,6 +187,45 @@ bool parseSizes(const char* text, std::vector<std::size_t>& sizes)
     return !sizes.empty();
 }
 
+// A drawing of `n` layers, `n` styles and `n` blocks (each holding a line): loading
+// it must cost the same per entry at any size.
+std::string tablesDrawing(std::size_t n)
+{
+    std::string s = "{\"format\": \"qvhx-drawing\", \"version\": 1,\n\"layers\": [";
+    for (std::size_t i = 0; i < n; ++i)
+        s += (i ? ",\n" : "") + std::string("{\"name\": \"L") + std::to_string(i) + "\"}";
+    s += "],\n\"styles\": [";
+    for (std::size_t i = 0; i < n; ++i)
+        s += (i ? ",\n" : "") + std::string("{\"name\": \"S") + std::to_string(i) + "\", \"font\": \"DejaVuSans.ttf\"}";
+    s += "],\n\"blocks\": [";
+    for (std::size_t i = 0; i < n; ++i) {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%zX", i + 16);
+        s += (i ? ",\n" : "") + std::string("{\"name\": \"B") + std::to_string(i) +
+             "\", \"entities\": [{\"type\": \"LINE\", \"handle\": \"" + handle +
+             "\", \"start\": [0, 0, 0], \"end\": [1, 0, 0]}]}";
+    }
+    return s + "],\n\"entities\": []}\n";
+}
+
+// Seconds to load the tables drawing of `n` entries each, the median of three.
+double tablesLoad(std::size_t n)
+{
+    const std::string json = tablesDrawing(n);
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<qvsim::Database> db;
+        std::string error;
+        const auto start = Clock::now();
+        if (!qvsim::loadDrawingString(json, db, error)) {
+            std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+            return 0.0;
+        }
+        times.push_back(secondsSince(start));
+    }
+    return median(times);
+}
+
 // The host's own file of the generated drawing: what OPEN reads after a SAVE.
 bool makeDrawing(std::size_t n, const std::string& path, std::size_t& texts, std::size_t& bytes)
 {
@@ -285,6 +325,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    // Tables: layers, styles and blocks, by the thousand.
+    std::printf("\n## Drawing files: loading tables (n layers, n styles, n blocks of one line each)\n\n");
+    std::printf("| n | load s | ns per entry |\n|---:|---:|---:|\n");
+    const double small = tablesLoad(20'000), large = tablesLoad(200'000);
+    std::printf("| 20000 | %.3f | %.0f |\n| 200000 | %.3f | %.0f |\n", small, small * 1e9 / 60'000, large,
+                large * 1e9 / 600'000);
+
     // The goals, each met or missed.
     std::printf("\n| goal | measured | |\n|---|---:|---|\n");
     auto goal = [&](const std::string& what, double measured, double limit, const char* unit) {
@@ -305,5 +352,7 @@ int main(int argc, char** argv)
         goal("load cost per text at " + std::to_string(rows.back().texts) + " within 1.15x that at " +
                  std::to_string(rows.front().texts),
              rows.back().nsPerText / rows.front().nsPerText, 1.15, "x");
+    if (small > 0.0)
+        goal("load cost per table entry at 200000 within 1.15x that at 20000", (large / 10.0) / small, 1.15, "x");
     return status;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwctype>
 #include <fstream>
+#include <exception>
 #include <new>
 
 #include "hostsim/base/console.h"
@@ -794,6 +795,10 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
         return true;
     } catch (const std::bad_alloc&) {
         error = printable(sourceName + ": out of memory while loading the drawing");
+        return false;
+    } catch (const std::exception& e) {
+        // Nothing else is thrown by design; should it be, the session still goes on.
+        error = printable(sourceName + ": cannot be loaded (" + e.what() + ")");
         return false;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/cmdline/units_format.h"
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/records.h"
 #include "hostsim/geometry/coords.h"
@@ -41,7 +42,7 @@ std::wstring nameOf(NameRef name) { return name ? *name : std::wstring(L"?"); }
 
 std::wstring header(const QvDbImpObject& r)
 {
-    std::wstring s = std::wstring(kindName(r.kind)) + L"  handle " + handleText(r.handle) + L"  layer " +
+    std::wstring s = std::wstring(typeNameOf(r)) + L"  handle " + handleText(r.handle) + L"  layer " +
                      r.layerName();
     if (const NameRef style = styleOf(r))
         s += L"  style " + *style;
@@ -125,6 +126,15 @@ std::wstring describeEntity(const Database& db, const QvDbImpObject& r)
     case EntityKind::Line: {
         const LineRecord& l = asLineRecord(r);
         s += L"\n  from " + point(db, l.start) + L"  to " + point(db, l.end);
+        break;
+    }
+    case EntityKind::Opaque: {
+        // Kept as the file had it; what the host knows of it is its outline.
+        const OpaqueRecord& o = asOpaqueRecord(r);
+        s += L"\n  kept as read";
+        if (!o.outline.empty())
+            s += L"; outline of " + std::to_wstring(o.outline.size()) + L" points from " +
+                 point(db, o.outline.front()) + (o.closed ? L", closed" : L"");
         break;
     }
     }

@@ -6,6 +6,7 @@
 // not state; whoever changes a paragraph's fields this way forgets it.
 #pragma once
 
+#include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/records.h"
 
 namespace qvsim {
@@ -70,6 +71,11 @@ void forEachStateField(EntityKind kind, F&& f, R&... r)
     case EntityKind::Line:
         f(asLineRecord(r).start...);
         f(asLineRecord(r).end...);
+        break;
+    case EntityKind::Opaque:
+        // Its outline is made when it is read and never changes after.
+        f(asOpaqueRecord(r).typeName...);
+        f(asOpaqueRecord(r).closed...);
         break;
     }
 }

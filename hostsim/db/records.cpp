@@ -76,10 +76,22 @@ bool isSingleLineText(EntityKind kind)
            kind == EntityKind::Attribute;
 }
 
+namespace {
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>()(s); }
+};
+
+}  // namespace
+
 NameRef internName(std::wstring_view name)
 {
-    // Node-based: a stored spelling never moves. Names are few (layers, styles, blocks).
-    static auto* pool = new std::unordered_set<std::wstring>;
+    // Node-based: a stored spelling never moves. Looked up before anything is made: a
+    // drawing's load asks for each of its names, most of them known already.
+    static auto* pool = new std::unordered_set<std::wstring, NameHash, std::equal_to<>>;
+    if (auto it = pool->find(name); it != pool->end())
+        return &*it;
     return &*pool->emplace(name).first;
 }
 

@@ -62,14 +62,24 @@ bool JsonOut::number(double v, bool asInteger)
     if (!finite)
         v = 0.0;
     char buf[32];
+    // A whole number a double holds exactly is written with its digits, as an integer
+    // where the file had one, otherwise as a real ("6000.0"): the fewest significant
+    // digits, in the form a person reads in a drawing.
     constexpr double kLargestExactInteger = 9007199254740992.0;  // 2^53
-    if (asInteger && v == std::trunc(v) && std::fabs(v) <= kLargestExactInteger && !(v == 0.0 && std::signbit(v))) {
+    if (v == std::trunc(v) && std::fabs(v) <= kLargestExactInteger) {
+        if (v == 0.0 && std::signbit(v)) {
+            m_out += "-0.0";
+            return finite;
+        }
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
         m_out.append(buf, r.ptr);
+        if (!asInteger)
+            m_out += ".0";
         return finite;
     }
-    // The shortest text that reads back as the same double, and as a real: a whole
-    // number gets ".0", unless its exponent form is as short.
+    // The shortest text that reads back as the same double. A number that is not whole
+    // always has a point or an exponent; a whole one past 2^53 gets ".0", unless its
+    // exponent form is as short.
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     const std::string_view plain(buf, static_cast<std::size_t>(r.ptr - buf));
     if (plain.find_first_of(".e") != std::string_view::npos) {

@@ -21,8 +21,9 @@ public:
     void key(std::string_view utf8);
     // A key that needs no escapes (the host's own field names).
     void plainKey(std::string_view ascii);
-    // A real number: integral values get ".0" unless `asInteger` (the file wrote an
-    // integer there). False for a value that is not finite (written as 0).
+    // A real number in its fewest significant digits: a whole one as its digits, with
+    // ".0" unless `asInteger` (the file wrote an integer there). False for a value that
+    // is not finite (written as 0).
     bool number(double v, bool asInteger = false);
     void integer(std::int64_t v);
     void boolean(bool b) { value(), m_out += b ? "true" : "false"; }

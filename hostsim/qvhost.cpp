@@ -14,6 +14,8 @@
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/faults/fault_option.h"
+#include "hostsim/terminal/history_file.h"
+#include "hostsim/terminal/terminal_source.h"
 #include "hostsim/host_main.h"
 
 #if defined(_WIN32)
@@ -154,19 +156,28 @@ int qvhxRunHost(int argc, char** argv)
             return usageError(why);
     }
 
+    // Tab at the idle prompt completes the names of the session's commands.
+    const qvsim::HostSession* running = nullptr;
     if (haveScript && script != "-") {
         std::string error;
         if (!qvsim::openScriptFile(script, error)) {
             std::fprintf(stderr, "qvhost: cannot read script %s: %s\n", script.c_str(), error.c_str());
             return qvsim::kExitUsage;
         }
+    } else if (!haveScript && qvsim::standardInputIsTerminal()) {
+        // A person types: whatever standard output is, the line is edited on the terminal.
+        qvsim::TerminalOptions terminal;
+        terminal.commandNames = [&running] { return running ? running->commandNames() : std::vector<std::wstring>(); };
+        terminal.historyFile = qvsim::historyFilePath();
+        qvsim::setInputSource(qvsim::makeTerminalSource(std::move(terminal)));
     } else {
-        qvsim::useStandardInput(/*forceScript=*/haveScript);
+        qvsim::useStandardInput();
     }
 
     // A person at a terminal is asked before a changed drawing is dropped; a script never.
     options.askToSave = !qvsim::inputFromScript();
     qvsim::HostSession session(options);
+    running = &session;
     if (!drawing.empty()) {
         std::string error;
         if (!session.openDrawing(drawing, error)) {
@@ -208,6 +219,7 @@ int qvhxRunHost(int argc, char** argv)
                 code = qvsim::kExitSave;
         }
     }
+    qvsim::resetInput();  // the terminal is left as it was found, the history saved
     qvsim::moduleLoader().unloadAll();
     std::fflush(stdout);
     return finish(code);

@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # clang and libclang-rt-14-dev: libFuzzer for the short fuzz runs of the test command.
+# libedit-dev: the terminal's line editor; python3-pexpect, python3-pyte: the terminal tests.
 packages=(cmake g++ make pkg-config libfreetype-dev fonts-dejavu-core rapidjson-dev
-          libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin clang libclang-rt-14-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin clang libclang-rt-14-dev
+          libedit-dev python3-pexpect python3-pyte)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

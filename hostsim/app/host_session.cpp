@@ -12,6 +12,7 @@
 #include "hostsim/cmdline/keywords.h"
 #include "hostsim/cmdline/messages.h"
 #include "hostsim/cmdline/sysvars.h"
+#include "hostsim/cmdline/transcript.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/docs/documents.h"
@@ -78,8 +79,16 @@ int HostSession::run()
             continue;
         }
         m_inputGone = false;
-        if (trim(in.text).empty())
+        if (trim(in.text).empty()) {
+            // Enter at the idle prompt repeats the last command for a person; in a
+            // script an empty line there stays what it always was: nothing.
+            if (inputFromScript() || m_lastCommand.empty())
+                continue;
+            transcriptEcho(m_lastCommand, false);
+            if (!execute(m_lastCommand))
+                break;
             continue;
+        }
         if (!execute(in.text))
             break;
     }
@@ -100,6 +109,8 @@ bool HostSession::execute(const std::wstring& line)
     if (name.empty())
         return true;
     if (const HostCommand* host = findHostCommand(m_commands, name)) {
+        if (host->name != L"QUIT")
+            m_lastCommand = t;
         runHostCommand(*host, args);
         if (!checkLeftovers(host->name))
             return false;
@@ -110,6 +121,7 @@ bool HostSession::execute(const std::wstring& line)
             refuseInput(L"\nOne input per line: give " + upper(name) + L" alone, then answer its prompts.");
             return !stoppedOnRefusal();
         }
+        m_lastCommand = name;
         runModuleCommand(name, false);
         return !m_quit && !stoppedOnRefusal();
     }
@@ -127,6 +139,16 @@ void HostSession::runHostCommand(const HostCommand& command, const std::wstring&
     command.handler(args);
     if (watch && currentDocument() == doc && !(settingsOf(doc->database()) == before))
         ++doc->database().editCount;
+}
+
+std::vector<std::wstring> HostSession::commandNames() const
+{
+    std::vector<std::wstring> names;
+    for (const HostCommand& c : m_commands)
+        names.push_back(c.name);
+    for (const RegisteredCommand& cmd : commandStack().commands())
+        names.push_back(cmd.localName.empty() ? cmd.globalName : cmd.localName);
+    return names;
 }
 
 void HostSession::runModuleCommand(const std::wstring& typedName, bool programCall)

@@ -49,6 +49,8 @@ public:
     // Runs one idle-prompt line (a command name, or a host command with its arguments).
     // False when the session must end (QUIT, strict failure, stopped on error).
     bool execute(const std::wstring& line);
+    // Every name the idle prompt runs: host commands, then loaded module commands.
+    std::vector<std::wstring> commandNames() const;
     // Runs a registered command; `programCall` marks it as started by a program.
     void runModuleCommand(const std::wstring& typedName, bool programCall);
 
@@ -85,6 +87,7 @@ private:
     int m_exitCode = kExitOk;
     bool m_quit = false;
     bool m_inputGone = false;  // the end of input answered a question: nothing more can be asked
+    std::wstring m_lastCommand;  // what Enter at the idle prompt repeats
 };
 
 }  // namespace qvsim

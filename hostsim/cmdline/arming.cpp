@@ -7,6 +7,7 @@ namespace qvsim {
 
 namespace {
 Arming g_armed;
+KeywordList g_promptKeywords;
 std::wstring g_lastKeyword;
 bool g_haveKeyword = false;
 }  // namespace
@@ -21,8 +22,13 @@ Arming takeArming()
 {
     Arming a = std::move(g_armed);
     g_armed = Arming{};
+    g_promptKeywords = a.keywords;
     return a;
 }
+
+const KeywordList& promptKeywords() { return g_promptKeywords; }
+
+void clearPromptKeywords() { g_promptKeywords = KeywordList(); }
 
 void setLastKeyword(std::wstring keyword)
 {

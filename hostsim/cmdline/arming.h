@@ -22,6 +22,10 @@ struct Arming {
 void armNextInput(int flags, const wchar_t* keywords);
 // Hands the arming to the input call that starts now; the next call starts unarmed.
 Arming takeArming();
+// The keywords of the input call that took the arming last: what the waiting prompt
+// accepts, for a terminal that completes them. The idle prompt clears them.
+const KeywordList& promptKeywords();
+void clearPromptKeywords();
 
 // The keyword (its global name) that the last input call answered with.
 void setLastKeyword(std::wstring keyword);

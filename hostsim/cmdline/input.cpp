@@ -8,16 +8,10 @@
 #include <sstream>
 
 #include "hostsim/base/console.h"
-#include "hostsim/cmdline/line_editor.h"
-#include "hostsim/cmdline/transcript.h"
 #include "hostsim/base/text.h"
-
-#if defined(_WIN32)
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
-#else
-#  include <unistd.h>
-#endif
+#include "hostsim/cmdline/arming.h"
+#include "hostsim/cmdline/transcript.h"
+#include "hostsim/progress/interrupt.h"
 
 namespace qvsim {
 
@@ -108,16 +102,43 @@ std::wstring_view lastLine(std::wstring_view prompt)
 Input readInput(std::wstring_view prompt)
 {
     InputState& s = state();
-    transcriptWrite(prompt);
-    if (s.stopped)
+    const bool idle = prompt == kIdlePrompt;
+    if (idle)
+        clearPromptKeywords();
+    const std::wstring_view tail = lastLine(prompt);
+    const bool sourceDrawsTail = s.source->drawsPromptTail();
+    transcriptWrite(sourceDrawsTail ? prompt.substr(0, prompt.size() - tail.size()) : prompt);
+    if (s.stopped) {
+        if (sourceDrawsTail)
+            transcriptWrite(tail);
         return {Input::End, {}};
+    }
+    // Ctrl-C while the host worked: a cancel of the prompt that follows; at the idle
+    // prompt there is nothing left to cancel.
+    if (takeInterrupt() && !idle) {
+        if (sourceDrawsTail)
+            transcriptWrite(tail);
+        transcriptEcho(L"^C", false);
+        return {Input::Cancel, {}};
+    }
+    bool tailWritten = !sourceDrawsTail;
     for (;;) {
-        LineSource::Raw raw = s.source->next(lastLine(prompt));
+        LineSource::Raw raw = s.source->next(tail);
         const bool shown = s.source->showsTyping();
+        if (!tailWritten && raw.kind != LineSource::Raw::End) {
+            transcriptWrite(tail);
+            tailWritten = true;
+        }
+        if (raw.kind == LineSource::Raw::EndKey) {
+            if (idle)
+                return {Input::End, {}};
+            transcriptEcho(L"^D", false);  // a person's Ctrl-D at a prompt cancels it
+            return {Input::Cancel, {}};
+        }
         if (raw.kind == LineSource::Raw::End) {
             // A person's end of input (Ctrl-D) at a prompt is only a cancel of it; a
             // script that ends there is worth a note and an exit code.
-            if (prompt != kIdlePrompt && !s.endedAtPrompt && s.source->isScript()) {
+            if (!idle && !s.endedAtPrompt && s.source->isScript()) {
                 s.endedAtPrompt = true;
                 transcriptWrite(L"\n** The script ended while a prompt was waiting; the prompt is answered as a cancel. **");
             }
@@ -150,23 +171,7 @@ bool openScriptFile(const std::string& path, std::string& error)
     return true;
 }
 
-void useStandardInput(bool forceScript)
-{
-#if !defined(_WIN32)
-    if (!forceScript && ::isatty(0) && ::isatty(1)) {
-        replaceSource(makeTerminalSource());
-        return;
-    }
-#else
-    DWORD mode = 0;  // both ends a console: a person types
-    if (!forceScript && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
-        GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
-        replaceSource(makeTerminalSource());
-        return;
-    }
-#endif
-    replaceSource(std::make_unique<StreamSource>(&std::cin, nullptr));
-}
+void useStandardInput() { replaceSource(std::make_unique<StreamSource>(&std::cin, nullptr)); }
 
 void setInputSource(std::unique_ptr<LineSource> source)
 {

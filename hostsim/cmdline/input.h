@@ -1,8 +1,10 @@
 // Where the command line's input comes from, one input per line, and how a line reads.
 //
-// [X] script file, standard input as a script, a test queue, the interactive terminal
-//     (line editor: left/right, Home/End, Backspace/Delete, history up/down, Ctrl-C
-//     cancels, Ctrl-D on an empty line ends input)
+// [X] script file, standard input as a script, a test queue, and any other source
+//     through setInputSource (the interactive terminal is one: see hostsim/terminal/)
+// [X] Ctrl-C while the host works is a cancel at the next prompt (the idle one forgets it)
+// [X] Ctrl-D at a prompt of an interactive session cancels that prompt; at the idle
+//     prompt it ends the session
 // [X] an empty line is Enter; "^C" is cancel; a line whose first non-blank is ";" is
 //     a comment (skipped, not echoed); blanks around an input are trimmed
 // [X] every prompt is followed in the transcript by the input that answered it
@@ -36,7 +38,8 @@ Input readInput(std::wstring_view prompt);
 class LineSource {
 public:
     struct Raw {
-        enum Kind { Text, Cancel, End } kind = End;
+        // EndKey: the person asked for the end of input (Ctrl-D); End: input is over.
+        enum Kind { Text, Cancel, End, EndKey } kind = End;
         std::wstring text;
     };
     virtual ~LineSource() = default;
@@ -46,13 +49,16 @@ public:
     virtual bool isScript() const = 0;
     // True when the typed text is already on the screen (the terminal showed it).
     virtual bool showsTyping() const { return false; }
+    // True when the source shows the prompt's last line itself while it reads, so the
+    // transcript writes that line only with the answer (output that is not the screen).
+    virtual bool drawsPromptTail() const { return false; }
 };
 
 // Input from a script file (UTF-8, one input per line). False with the reason when the
 // file cannot be read.
 bool openScriptFile(const std::string& path, std::string& error);
-// Standard input: interactive when it is a terminal, unless `forceScript`.
-void useStandardInput(bool forceScript);
+// Standard input read as a script (the interactive terminal is set by the program).
+void useStandardInput();
 // Any other source (tests).
 void setInputSource(std::unique_ptr<LineSource> source);
 // The whole script as text, one input per line (tests).

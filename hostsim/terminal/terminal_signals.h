@@ -1,0 +1,13 @@
+// The signals of an interactive session: Ctrl-C while the host works raises the
+// interrupt request instead of ending the process; a window resize is noted for the
+// line editor. Neither restarts an interrupted wait, so a waiting editor sees them.
+// Errors: none (a handler that cannot be installed leaves the default).
+#pragma once
+
+namespace qvsim {
+
+void installTerminalSignals();
+// True once after the terminal window changed size.
+bool takeResize();
+
+}  // namespace qvsim

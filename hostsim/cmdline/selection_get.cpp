@@ -34,6 +34,7 @@
 #include "hostsim/db/query.h"
 #include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"
+#include "hostsim/progress/interrupt.h"
 #include "hostsim/progress/progress.h"
 #include "hostsim/base/text.h"
 
@@ -104,6 +105,8 @@ struct Selection {
         std::size_t done = 0;
         for (QvDbObjectId id : ids) {
             progressAt(++done);
+            if ((done & 0xFF) == 0 && interruptRequested())
+                break;  // the prompt cancels: see promptLoop
             if (id.isNull())
                 continue;
             ++t.found;
@@ -125,6 +128,8 @@ struct Selection {
         const std::vector<std::uint32_t>& all = db.modelSpace();
         for (std::uint32_t index : all) {
             progressAt(++done);
+            if ((done & 0xFF) == 0 && interruptRequested())
+                break;  // the prompt cancels: see promptLoop
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
             // In a large drawing each record is a wait for memory: ask a few ahead.
             if (done + 8 <= all.size())
@@ -322,6 +327,10 @@ bool promptLoop(const Database& db, Selection& sel)
         }
         const std::size_t before = sel.members.size();
         const Tally t = wholeModelSpace ? sel.offerModelSpace(db) : sel.offer(ids);
+        if (takeInterrupt()) {  // Ctrl-C during a long selection: the whole prompt cancels
+            transcriptWrite(msg::kCancel);
+            return false;
+        }
         sel.report(t, before);
         if (sel.options.single && t.added > 0)
             return true;

@@ -127,6 +127,7 @@ private:
     bool m_topSeen[9] = {};
     std::string m_topOrder;
     bool m_stylesRead = false;
+    std::size_t m_entitiesRead = 0;  // entities read so far: Ctrl-C is looked at every 256
     std::vector<std::uint32_t> m_unsettled;  // texts read before their styles
     std::vector<std::size_t> m_blockOffsets;
     Table m_layers, m_styles, m_blocks;

@@ -19,6 +19,7 @@
 #include "hostsim/files/json_events.h"
 #include "hostsim/files/json_numbers.h"
 #include "hostsim/files/member_order.h"
+#include "hostsim/progress/interrupt.h"
 
 namespace qvsim {
 
@@ -246,6 +247,9 @@ void DrawingBuilder::end()
             Frame& insert = m_frames[m_size - 3];
             insert.attributes.push_back(PendingEntity{std::move(f.members), f.offset, f.position});
         } else {
+            // Ctrl-C stops a long read between two entities: nothing is opened.
+            if ((++m_entitiesRead & 0xFF) == 0 && interruptRequested())
+                throw JsonFault{f.offset, kInterruptedReason};
             readEntity(f.members, f.offset, f.position, f.placement, f.block, nullptr, &f.attributes);
         }
         break;
@@ -784,7 +788,12 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
         DrawingBuilder builder(*db);
         std::size_t errorOffset = 0;
         std::string message;
-        if (!parseJsonEvents(bytes.data() + skip, builder, errorOffset, message)) {
+        const bool parsed = parseJsonEvents(bytes.data() + skip, builder, errorOffset, message);
+        if (takeInterrupt()) {  // Ctrl-C while the file was read: it is not opened half-way
+            error = printable(sourceName + ": " + kInterruptedReason + "; nothing was opened");
+            return false;
+        }
+        if (!parsed) {
             error = printable(sourceName + ":" + std::to_string(line(errorOffset + skip)) + ": " + message);
             return false;
         }

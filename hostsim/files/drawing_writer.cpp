@@ -11,6 +11,7 @@
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/files/json_out.h"
 #include "hostsim/files/member_order.h"
+#include "hostsim/progress/interrupt.h"
 
 namespace qvsim {
 
@@ -127,6 +128,10 @@ bool DrawingWriter::write(std::string& error)
     writeTop();
     if (!m_fault.empty()) {
         error = "the drawing cannot be saved: " + m_fault;
+        return false;
+    }
+    if (takeInterrupt()) {  // the text is cut short: nothing of it is written
+        error = kInterruptedReason;
         return false;
     }
     m_out.newline();
@@ -252,9 +257,13 @@ void DrawingWriter::writeBlocks()
 void DrawingWriter::writeEntityList(const std::vector<std::uint32_t>& indices)
 {
     m_out.startArray();
-    for (std::uint32_t index : indices)
+    std::size_t done = 0;
+    for (std::uint32_t index : indices) {
+        if ((++done & 0xFF) == 0 && interruptRequested())
+            break;  // see write: nothing is saved
         if (const QvDbImpObject* r = m_db.object(index); r && !r->erased)
             writeEntity(*r);
+    }
     m_out.endArray();
 }
 

@@ -8,6 +8,7 @@
 
 #include "hostsim/docs/documents.h"
 #include "hostsim/files/atomic_write.h"
+#include "hostsim/progress/interrupt.h"
 #include "hostsim/render/drawing_view.h"
 #include "hostsim/render/scene_builder.h"
 #include "hostsim/render/svg_writer.h"
@@ -55,7 +56,12 @@ bool renderDrawingSvg(const Document& doc, const std::string& path, const Render
         error = "a picture is written only to a file named *.svg: \"" + path + "\"";
         return false;
     }
-    return writeFileAtomically(path, renderDrawingSvgText(doc, options, commandsUsed), error);
+    const std::string svg = renderDrawingSvgText(doc, options, commandsUsed);
+    if (takeInterrupt()) {  // a picture cut short is not written: the old file stays
+        error = kInterruptedReason;
+        return false;
+    }
+    return writeFileAtomically(path, svg, error);
 }
 
 bool renderDrawingSvg(const Document& doc, const std::string& path, std::string& error)

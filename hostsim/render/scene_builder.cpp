@@ -11,6 +11,8 @@
 #include "hostsim/geometry/text_codes.h"
 #include "hostsim/geometry/text_justify.h"
 #include "hostsim/render/text_paths.h"
+#include "hostsim/progress/interrupt.h"
+#include "hostsim/progress/progress.h"
 
 namespace qvsim {
 namespace {
@@ -42,9 +44,16 @@ public:
 
     Scene run()
     {
-        for (std::uint32_t index : m_view.modelSpace())
+        std::size_t done = 0;
+        progressBegin(L"Drawing objects", m_view.modelSpace().size());
+        for (std::uint32_t index : m_view.modelSpace()) {
+            progressAt(++done);
+            if ((done & 0xFF) == 0 && interruptRequested())
+                break;  // the picture is not written: see renderDrawingSvg
             if (const QvDbImpObject* r = m_view.record(index))
                 addEntity(*r, QvGeMatrix3d::kIdentity, 0, false);
+        }
+        progressEnd();
         return std::move(m_scene);
     }
 

@@ -12,7 +12,7 @@ namespace qvsim {
 struct Completion {
     std::wstring replacement;          // the word to put in place of the typed one
     std::vector<std::wstring> choices; // every candidate that fits, when several do
-    bool found() const { return !replacement.empty(); }
+    bool found() const { return !replacement.empty() || !choices.empty(); }
 };
 
 // Completes `word` from `candidates`: one fit gives that candidate; several give their

@@ -127,19 +127,28 @@ public:
     {
         m_prompt.assign(promptTail);
         m_action = Action::Accept;
+        m_lineEnded = false;
         if (!m_screenIsOutput)
             waitForOutputShown();
         else
             std::fflush(stdout);
         // The transcript has written the prompt: the editor draws its last line again,
-        // from the start of the screen line, with the text after it.
-        std::fputs("\r", m_screen);
-        std::fflush(m_screen);
+        // from where that line starts (it may have wrapped), with the text after it.
+        std::string toStart = "\r";
+        if (m_screenIsOutput) {
+            const int width = displayWidth(m_prompt);
+            const int columns = screenColumns();
+            // A line that fills its last row exactly leaves the cursor on that row.
+            const int rows = width > 0 && width % columns == 0 ? width / columns - 1 : width / columns;
+            if (rows > 0)
+                toStart += "\x1b[" + std::to_string(rows) + "A";
+        }
+        show(toStart);
         el_resize(m_el);
         int count = 0;
         const wchar_t* got = el_wgets(m_el, &count);
-        if (!got && m_action == Action::Accept)
-            return {Raw::End, {}};
+        if (!got && !m_lineEnded)
+            return {Raw::End, {}};  // the terminal is gone (libedit answers an empty line as null too)
         std::wstring text = got ? std::wstring(got, static_cast<std::size_t>(count)) : std::wstring();
         while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
             text.pop_back();
@@ -278,7 +287,11 @@ private:
         return emit(out, {kToEnd, kShowCancel, kAccept});
     }
 
-    static unsigned char onAccept(EditLine*, int) { return CC_NEWLINE; }
+    static unsigned char onAccept(EditLine* el, int)
+    {
+        self(el)->m_lineEnded = true;
+        return CC_NEWLINE;
+    }
 
     static unsigned char onShowCancel(EditLine* el, int)
     {
@@ -387,18 +400,27 @@ private:
     // answer through standard output.
     void eraseDrawnLine(const std::wstring& text)
     {
-        winsize ws{};
-        const int columns = ::ioctl(fileno(m_screen), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-        int width = 0;
-        for (wchar_t c : m_prompt + text)
-            width += std::max(0, ::wcwidth(c));
-        width += m_action == Action::Cancel ? 2 : 0;
-        const int rowsAbove = width / columns;
+        const int width = displayWidth(m_prompt + text) + (m_action == Action::Cancel ? 2 : 0);
+        const int rowsAbove = width / screenColumns();
         std::string out = "\r";
         if (rowsAbove > 0)
             out += "\x1b[" + std::to_string(rowsAbove) + "A";
         out += "\x1b[J";
         show(out);
+    }
+
+    int screenColumns() const
+    {
+        winsize ws{};
+        return ::ioctl(fileno(m_screen), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+    }
+
+    static int displayWidth(const std::wstring& text)
+    {
+        int width = 0;
+        for (wchar_t c : text)
+            width += std::max(0, ::wcwidth(c));
+        return width;
     }
 
     TerminalOptions m_options;
@@ -411,6 +433,7 @@ private:
     std::deque<wchar_t> m_pending;
     std::wstring m_prompt;
     Action m_action = Action::Accept;
+    bool m_lineEnded = false;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "hostsim/base/console.h"
+#include "hostsim/base/utf8.h"
 #include "hostsim/cmdline/arming.h"
 #include "hostsim/progress/interrupt.h"
 #include "hostsim/terminal/completion.h"

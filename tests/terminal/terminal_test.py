@@ -90,6 +90,8 @@ class TerminalTest(unittest.TestCase):
         s.wait_for(r"<Existing>:$", "the base point prompt")
         s.send("ex", "tab")
         s.wait_for(r"<Existing>: Existing$", "the completed keyword")
+        s.send("f1")  # away from the idle prompt F1 lists what the prompt takes
+        s.wait_for(r"Options: Existing, Left, .*Esc cancels.*<Existing>: Existing$", "the prompt's options")
         s.send("esc")
         s.wait_for(r"\*Cancel\*\nCommand:$")
         s.send("tab")  # an empty word fits every command: they are listed

@@ -7,13 +7,32 @@ namespace qvsim {
 
 namespace {
 std::wstring* g_capture = nullptr;
+std::wstring g_currentLine;  // what follows the last line break written
+
+// Keeps the text after the last line break, bounded: a line longer than a screen
+// holds many rows, and only its end is ever redrawn.
+void noteWritten(std::wstring_view text)
+{
+    constexpr std::size_t kKept = 4096;
+    const auto nl = text.rfind(L'\n');
+    if (nl != std::wstring_view::npos) {
+        g_currentLine.assign(text.substr(nl + 1));
+    } else {
+        g_currentLine.append(text);
+    }
+    if (g_currentLine.size() > kKept)
+        g_currentLine.erase(0, g_currentLine.size() - kKept);
+}
 
 }  // namespace
 
 void setConsoleCapture(std::wstring* capture) { g_capture = capture; }
 
+std::wstring_view consoleCurrentLine() { return g_currentLine; }
+
 void consoleWrite(std::wstring_view text)
 {
+    noteWritten(text);
     if (g_capture) {
         g_capture->append(text);
         return;
@@ -25,6 +44,7 @@ void consoleWrite(std::wstring_view text)
 
 void consoleWrite(std::string_view utf8)
 {
+    noteWritten(fromUtf8(utf8));
     if (g_capture) {
         g_capture->append(fromUtf8(utf8));
         return;

@@ -15,4 +15,8 @@ void consoleWrite(std::string_view utf8);
 // While a capture is set, output is appended to it instead of going to stdout.
 void setConsoleCapture(std::wstring* capture);
 
+// The text written since the last line break: what the screen's last line shows, for
+// a line editor that draws it again.
+std::wstring_view consoleCurrentLine();
+
 }  // namespace qvsim

@@ -36,10 +36,12 @@ public:
 
 }  // namespace
 
+// Both ends a console: the console shows what is typed, so output that is not the
+// console would lack the answers.
 bool standardInputIsTerminal()
 {
     DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
 }
 
 std::unique_ptr<LineSource> makeTerminalSource(TerminalOptions)

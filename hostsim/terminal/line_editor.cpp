@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "hostsim/base/console.h"
 #include "hostsim/base/utf8.h"
 #include "hostsim/cmdline/arming.h"
 #include "hostsim/progress/interrupt.h"
@@ -103,6 +104,8 @@ public:
             history_w(m_history, &ev, H_LOAD, m_options.historyFile.c_str());
 
         m_el = el_init("qvhost", stdin, screen, screen);
+        if (!m_el)
+            return;  // plain lines: see next
         el_wset(m_el, EL_CLIENTDATA, this);
         el_wset(m_el, EL_EDITOR, L"emacs");
         el_wset(m_el, EL_SIGNAL, 0);
@@ -117,7 +120,8 @@ public:
 
     ~EditorSource() override
     {
-        el_end(m_el);
+        if (m_el)
+            el_end(m_el);
         history_wend(m_history);
         if (m_screen != stdout)
             std::fclose(m_screen);
@@ -125,7 +129,12 @@ public:
 
     Raw next(std::wstring_view promptTail) override
     {
-        m_prompt.assign(promptTail);
+        // The editor draws the screen's whole last line: the prompt's end, and whatever
+        // a prompt without a line break of its own follows.
+        m_prompt.assign(consoleCurrentLine());
+        m_promptTail.assign(promptTail);
+        if (!m_screenIsOutput)
+            m_prompt += m_promptTail;
         m_action = Action::Accept;
         m_lineEnded = false;
         if (!m_screenIsOutput)
@@ -144,6 +153,8 @@ public:
                 toStart += "\x1b[" + std::to_string(rows) + "A";
         }
         show(toStart);
+        if (!m_el)
+            return plainLine();
         el_resize(m_el);
         int count = 0;
         const wchar_t* got = el_wgets(m_el, &count);
@@ -217,6 +228,25 @@ private:
     {
         el_wset(m_el, EL_ADDFN, name, name, fn);
         bind(key, name);
+    }
+
+    // Without an editor: a line as the terminal's own line discipline gives it.
+    Raw plainLine()
+    {
+        std::string line;
+        for (;;) {
+            const int b = m_bytes.next(-1);
+            if (b == ByteSource::kSignal) {
+                if (takeInterrupt())
+                    return {Raw::Cancel, {}};
+                continue;
+            }
+            if (b < 0)
+                return line.empty() ? Raw{Raw::End, {}} : Raw{Raw::Text, fromUtf8(line)};
+            if (b == '\n')
+                return {Raw::Text, fromUtf8(line)};
+            line += static_cast<char>(b);
+        }
     }
 
     bool lineEmpty() const
@@ -303,7 +333,7 @@ private:
     static unsigned char onHelp(EditLine* el, int)
     {
         EditorSource& s = *self(el);
-        if (s.m_prompt == kIdleTail) {
+        if (s.m_promptTail == kIdleTail) {
             const LineInfoW* li = el_wline(el);
             el_deletestr(el, static_cast<int>(li->cursor - li->buffer));
             el_winsertstr(el, L"HELP");
@@ -346,7 +376,7 @@ private:
 
     std::vector<std::wstring> candidates(const std::wstring& word) const
     {
-        if (m_prompt == kIdleTail)
+        if (m_promptTail == kIdleTail)
             return m_options.commandNames ? m_options.commandNames() : std::vector<std::wstring>();
         const bool global = !word.empty() && word.front() == L'_';
         std::vector<std::wstring> names;
@@ -431,7 +461,8 @@ private:
     TerminalBytes m_bytes;
     KeyDecoder m_decoder;
     std::deque<wchar_t> m_pending;
-    std::wstring m_prompt;
+    std::wstring m_prompt;      // what the editor draws before the text
+    std::wstring m_promptTail;  // the waiting prompt's last line
     Action m_action = Action::Accept;
     bool m_lineEnded = false;
 };

@@ -123,7 +123,9 @@ class TerminalTest(unittest.TestCase):
         s.send("DOCS", "enter")
         s.wait_for(r"\(current\)\nCommand:$")
         self.quit(s)
-        self.assertTrue(os.path.isfile(os.path.join(self.dir, "state", "qvhost", "history")))
+        history = os.path.join(self.dir, "state", "qvhost", "history")
+        self.assertEqual(os.stat(history).st_mode & 0o077, 0, "the history is the user's alone")
+        self.assertEqual(os.stat(os.path.dirname(history)).st_mode & 0o077, 0)
         s = self.start()
         s.send("up", "up")
         s.wait_for(r"Command: DOCS$", "DOCS from the last session")
@@ -145,6 +147,16 @@ class TerminalTest(unittest.TestCase):
             self.assertEqual(f.read(), "<svg>old</svg>")
         s.send("DOCS", "enter")  # the host goes on, the drawing still open
         s.wait_for(r"1  big\.json  \(current\)")
+        self.quit(s)
+
+    def test_lines_typed_while_the_host_works_are_kept(self):
+        write_big_drawing(os.path.join(self.dir, "big.json"), 100000)
+        s = self.start("big.json")
+        s.send("RENDER pic.svg", "enter")
+        s.wait_for(r"Drawing objects: ", "the progress line")
+        s.send("DOCS", "enter", "SETVAR LUPREC 3", "enter")  # typed ahead
+        s.wait_for(r"1  big\.json  \(current\).*Command: SETVAR LUPREC 3\n(.*\n)?Command:$", "both typed lines")
+        self.assertTrue(os.path.isfile(os.path.join(self.dir, "pic.svg")))
         self.quit(s)
 
     def test_output_piped_through_tee_shows_each_line_once(self):

@@ -137,6 +137,8 @@ public:
             m_prompt += m_promptTail;
         m_action = Action::Accept;
         m_lineEnded = false;
+        if (!m_el)
+            return plainLine();
         if (!m_screenIsOutput)
             waitForOutputShown();
         else
@@ -153,8 +155,6 @@ public:
                 toStart += "\x1b[" + std::to_string(rows) + "A";
         }
         show(toStart);
-        if (!m_el)
-            return plainLine();
         el_resize(m_el);
         int count = 0;
         const wchar_t* got = el_wgets(m_el, &count);
@@ -176,7 +176,7 @@ public:
 
     bool isScript() const override { return false; }
     bool showsTyping() const override { return m_screenIsOutput; }
-    bool drawsPromptTail() const override { return !m_screenIsOutput; }
+    bool drawsPromptTail() const override { return m_el && !m_screenIsOutput; }
 
 private:
     enum class Action { Accept, Cancel, EndKey };

@@ -61,6 +61,15 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual((text["horizontalMode"], text["verticalMode"]), (1, 3), "TC")
         self.quit(s)
 
+    def test_wide_characters_keep_the_cursor_in_place(self):
+        s = self.start()
+        s.send("\u56fe\u56fe", "left", "a")  # two double-width characters, the cursor between
+        s.wait_for(r"Command: \u56fea\u56fe$")
+        self.assertEqual(s.screen.cursor.x, len("Command: ") + 3, "after one wide character and 'a'")
+        s.send("enter")
+        s.wait_for('Unknown command "\u56feA\u56fe"')
+        self.quit(s)
+
     def test_cancel_keys_at_a_prompt(self):
         for key in ["esc", "ctrl_c", "ctrl_d"]:
             with self.subTest(key=key):

@@ -84,13 +84,10 @@ KeyEvent KeyDecoder::escape(ByteSource& bytes)
         return csi(bytes);
     if (b == 'O')
         return ss3(bytes);
-    if (b == 0x1B) {  // Esc pressed twice: the first is a key of its own
-        m_pushedBack = b;
-        return key(Key::Escape);
-    }
-    if (b >= 0xC0)  // Alt with a non-ASCII character: drop the whole character
-        utf8(bytes, b);
-    return key(Key::Ignored);
+    // Anything else starts no sequence: Esc was a key of its own, typed just before
+    // the next one (Esc then DOCS, quickly), which is kept.
+    m_pushedBack = b;
+    return key(Key::Escape);
 }
 
 KeyEvent KeyDecoder::csi(ByteSource& bytes)

@@ -6,9 +6,10 @@
 // [X] CSI (ESC [ ...) and SS3 (ESC O x) sequences: arrows, Home/End, Delete, F1;
 //     every other sequence (Ctrl-arrows, F2-F12, Page keys, bracketed paste marks)
 //     is read to its final byte and ignored
-// [X] a lone Esc is a key of its own: nothing follows it within a short wait
+// [X] a lone Esc is a key of its own: nothing follows it within a short wait, or what
+//     follows starts no sequence (Esc then DOCS typed quickly is Esc, then DOCS)
 // [X] CR LF (a pasted Windows line end) is one Enter
-// [ ] Alt-combinations as commands (read whole and ignored)
+// [ ] Alt-combinations (Esc and a character): read as Esc, then the character
 //
 // Errors: none; the end of input and an interrupted wait are keys too.
 #pragma once

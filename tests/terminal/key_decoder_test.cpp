@@ -82,7 +82,7 @@ TEST(KeyDecoder, SequencesAreReadWholeAndUnknownOnesLeaveNothing)
         {"bracketed paste marks leave nothing", {"\x1b[200~x\x1b[201~"}, {text('x')}},
         {"a lone Esc, then typing", {"\x1b", "DOCS"}, {{Key::Escape}, text('D'), text('O'), text('C'), text('S')}},
         {"Esc twice", {"\x1b\x1b", "x"}, {{Key::Escape}, {Key::Escape}, text('x')}},
-        {"Alt-x is ignored", {"\x1bx", "y"}, {text('y')}},
+        {"Esc and typing at once keeps both", {"\x1b" "DOCS"}, {{Key::Escape}, text('D'), text('O'), text('C'), text('S')}},
         {"CR LF is one Enter, CR CR two", {"a\r\nb\r\r"}, {text('a'), {Key::Enter}, text('b'), {Key::Enter}, {Key::Enter}}},
         {"UTF-8 text", {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x99\x82"}, {text(0xE9), text(0x20AC), text(0x1F642)}},
         {"invalid UTF-8 is dropped, what follows kept", {"\xc3(\xff\xe2\x82"}, {text('(')}},

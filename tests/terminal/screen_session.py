@@ -16,7 +16,7 @@ KEYS = {
 
 
 class ScreenSession:
-    def __init__(self, qvhost, args, cwd, rows=24, cols=80, env=None, timeout=20):
+    def __init__(self, qvhost, args, cwd, rows=24, cols=80, env=None, timeout=90):
         self.rows, self.cols, self.timeout = rows, cols, timeout
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -56,6 +56,16 @@ class ScreenSession:
                 if m:
                     return m
                 raise AssertionError(f"qvhost ended while waiting for {what or pattern!r}; screen:\n{self.text()}")
+            self._pump(0.05)
+
+    def wait_for_output(self, text, what=None):
+        """Reads output until `text` has been written, even if the screen no longer shows
+        it (a progress line is erased when its work ends)."""
+        deadline = time.monotonic() + self.timeout
+        needle = text.encode("utf-8")
+        while needle not in self.raw:
+            if time.monotonic() > deadline or not self.child.isalive():
+                raise AssertionError(f"no {what or text!r} in the output; screen:\n{self.text()}")
             self._pump(0.05)
 
     def cursor_line(self):

@@ -236,6 +236,14 @@ std::vector<QvDbObjectId> byHandles(const Database& db, const std::vector<std::w
     return ids;
 }
 
+// One object, or none for a null id (a point on nothing, a drawing without objects).
+std::vector<QvDbObjectId> objectOrNone(QvDbObjectId id)
+{
+    if (id.isNull())
+        return {};
+    return {id};
+}
+
 enum class Asked { Got, Cancelled };
 
 Asked askPoint(const wchar_t* prompt, Point2& p)
@@ -277,15 +285,11 @@ bool promptLoop(const Database& db, Selection& sel)
         const std::vector<std::wstring> w = words(in.text);
         const std::wstring word = upper(w.front());
         if (parsePoint(in.text, point)) {
-            ids.push_back(topmostAt(db, {point.x, point.y}, pickAperture()));
-            if (ids.front().isNull())
-                ids.clear();
+            ids = objectOrNone(topmostAt(db, {point.x, point.y}, pickAperture()));
         } else if (word == L"ALL" && w.size() == 1) {
             wholeModelSpace = true;
         } else if ((word == L"L" || word == L"LAST") && w.size() == 1) {
-            ids.push_back(lastEntity(db));
-            if (ids.front().isNull())
-                ids.clear();
+            ids = objectOrNone(lastEntity(db));
         } else if ((word == L"P" || word == L"PREVIOUS") && w.size() == 1) {
             ids = livePrevious();
         } else if (word == L"W" || word == L"WINDOW" || word == L"C" || word == L"CROSSING") {

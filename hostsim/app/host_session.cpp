@@ -144,8 +144,10 @@ void HostSession::runHostCommand(const HostCommand& command, const std::wstring&
 std::vector<std::wstring> HostSession::commandNames() const
 {
     std::vector<std::wstring> names;
-    for (const HostCommand& c : m_commands)
+    for (const HostCommand& c : m_commands) {
         names.push_back(c.name);
+        names.insert(names.end(), c.aliases.begin(), c.aliases.end());
+    }
     for (const RegisteredCommand& cmd : commandStack().commands())
         names.push_back(cmd.localName.empty() ? cmd.globalName : cmd.localName);
     return names;

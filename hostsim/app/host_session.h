@@ -49,7 +49,8 @@ public:
     // Runs one idle-prompt line (a command name, or a host command with its arguments).
     // False when the session must end (QUIT, strict failure, stopped on error).
     bool execute(const std::wstring& line);
-    // Every name the idle prompt runs: host commands, then loaded module commands.
+    // Every name the idle prompt runs: host commands and their aliases, then loaded
+    // module commands.
     std::vector<std::wstring> commandNames() const;
     // Runs a registered command; `programCall` marks it as started by a program.
     void runModuleCommand(const std::wstring& typedName, bool programCall);

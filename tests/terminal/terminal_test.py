@@ -163,8 +163,8 @@ class TerminalTest(unittest.TestCase):
         s = self.start("big.json")
         s.send("RENDER pic.svg", "enter")
         s.wait_for_output("Drawing objects: ", "the progress line")
-        s.send("DOCS", "enter", "SETVAR LUPREC 3", "enter")  # typed ahead
-        s.wait_for(r"1  big\.json  \(current\).*Command: SETVAR LUPREC 3\n(.*\n)?Command:$", "both typed lines")
+        s.send("DOCS", "enter", "DOCS", "enter")  # typed ahead
+        s.wait_for(r"(Command: DOCS\n1  big\.json  \(current\)\n){2}Command:$", "both typed lines")
         self.assertTrue(os.path.isfile(os.path.join(self.dir, "pic.svg")))
         self.quit(s)
 

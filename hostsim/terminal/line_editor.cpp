@@ -34,7 +34,7 @@ namespace {
 constexpr wchar_t kToStart = 0x01, kLeft = 0x02, kDeleteNext = 0x04, kToEnd = 0x05, kRight = 0x06,
                   kDeletePrev = 0x08, kTab = 0x09, kKillToEnd = 0x0B, kRedraw = 0x0C, kDown = 0x0E,
                   kUp = 0x10, kKillLine = 0x15, kDeleteWord = 0x17;
-constexpr wchar_t kAccept = 0x1C, kShowCancel = 0x1D, kRedisplay = 0x1E, kHelp = 0x1F;
+constexpr wchar_t kShowNote = 0x1A, kAccept = 0x1C, kShowCancel = 0x1D, kRedisplay = 0x1E, kHelp = 0x1F;
 
 const std::wstring_view kIdleTail = L"Command: ";
 
@@ -155,20 +155,30 @@ public:
                 toStart += "\x1b[" + std::to_string(rows) + "A";
         }
         show(toStart);
-        el_resize(m_el);
-        int count = 0;
-        const wchar_t* got = el_wgets(m_el, &count);
-        if (!got && !m_lineEnded)
-            return {Raw::End, {}};  // the terminal is gone (libedit answers an empty line as null too)
-        std::wstring text = got ? std::wstring(got, static_cast<std::size_t>(count)) : std::wstring();
-        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
-            text.pop_back();
+        std::wstring text;
+        for (;;) {
+            el_resize(m_el);
+            m_action = Action::Accept;
+            m_lineEnded = false;
+            int count = 0;
+            const wchar_t* got = el_wgets(m_el, &count);
+            if (!got && !m_lineEnded)
+                return {Raw::End, {}};  // the terminal is gone (libedit answers an empty line as null too)
+            text = got ? std::wstring(got, static_cast<std::size_t>(count)) : std::wstring();
+            while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+                text.pop_back();
+            if (m_action != Action::Reprompt)
+                break;
+            // A note went below the line: prompt and text start again under it.
+            el_wpush(m_el, text.c_str());
+        }
         if (!m_screenIsOutput)
             eraseDrawnLine(text);
         switch (m_action) {
         case Action::Cancel: return {Raw::Cancel, {}};
         case Action::EndKey: return {Raw::EndKey, {}};
-        case Action::Accept: break;
+        case Action::Accept:
+        case Action::Reprompt: break;
         }
         remember(text);
         return {Raw::Text, text};
@@ -179,7 +189,8 @@ public:
     bool drawsPromptTail() const override { return m_el && !m_screenIsOutput; }
 
 private:
-    enum class Action { Accept, Cancel, EndKey };
+    // Reprompt: a note (F1, a list of completions) was shown; the line goes on below it.
+    enum class Action { Accept, Cancel, EndKey, Reprompt };
 
     static EditorSource* self(EditLine* el)
     {
@@ -212,6 +223,7 @@ private:
         addFunction(L"qv-accept", &EditorSource::onAccept, kAccept);
         addFunction(L"qv-show-cancel", &EditorSource::onShowCancel, kShowCancel);
         addFunction(L"qv-help", &EditorSource::onHelp, kHelp);
+        addFunction(L"qv-show-note", &EditorSource::onShowNote, kShowNote);
         addFunction(L"qv-complete", &EditorSource::onComplete, kTab);
         // The upper half of the first 256 characters is text, not Meta keys.
         for (wchar_t c = 0xA0; c <= 0xFF; ++c)
@@ -347,8 +359,20 @@ private:
         if (!names.empty())
             text += "Options: " + joined(names, L", ") + " (a keyword or its capital letters; Tab completes).\r\n";
         text += "Enter alone takes the default shown in <>; Esc cancels the prompt.\r\n";
-        s.show(text);
-        return CC_REDISPLAY;
+        s.m_note = text;
+        return onShowNote(el, 0);  // the cursor is at the end already: F1 moved it there
+    }
+
+    // Shows the note below the line (the cursor is at its end) and ends this reading
+    // of it: next() reads it again under the note. libedit's own redisplay would draw
+    // over the note when the line has wrapped.
+    static unsigned char onShowNote(EditLine* el, int)
+    {
+        EditorSource& s = *self(el);
+        s.show(s.m_note);
+        s.m_action = Action::Reprompt;
+        s.m_lineEnded = true;
+        return CC_NEWLINE;
     }
 
     static unsigned char onComplete(EditLine* el, int)
@@ -370,8 +394,10 @@ private:
         }
         if (c.choices.empty())
             return CC_REFRESH;
-        s.show("\r\n" + joined(c.choices, L"  ") + "\r\n");
-        return CC_REDISPLAY;
+        s.m_note = "\r\n" + joined(c.choices, L"  ") + "\r\n";
+        s.m_pending.push_back(kToEnd);
+        s.m_pending.push_back(kShowNote);
+        return CC_NORM;
     }
 
     std::vector<std::wstring> candidates(const std::wstring& word) const
@@ -464,6 +490,7 @@ private:
     std::wstring m_prompt;      // what the editor draws before the text
     std::wstring m_promptTail;  // the waiting prompt's last line
     Action m_action = Action::Accept;
+    std::string m_note;  // what onShowNote shows
     bool m_lineEnded = false;
 };
 

@@ -50,6 +50,9 @@ class TerminalTest(unittest.TestCase):
         s = self.start(rows=24, cols=80)
         s.send("JUSTIFYTEXT", "enter", "H 108", "enter", "enter")
         s.wait_for(r"<Left>:$", "the justification prompt")
+        # F1 lists the options below the wrapped prompt, which starts again under them.
+        s.send("f1")
+        s.wait_for(r"Options: Left, .*Esc cancels the prompt\.\n\[Left/[^\n]*<Left>:$", "the options, then the prompt")
         # The prompt is 81 characters: it wraps at 80. Edit after it: BC, Left,
         # Backspace (B goes), T: TC.
         s.send("BC", "left", "backspace", "T")

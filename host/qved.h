@@ -61,7 +61,8 @@ QVHX_API int qvedSSFree(const SelectionSet ss);
 
 // ---- geometry services --------------------------------------------------------
 // The box of a single-line text's entity list: two opposite corners relative to its
-// group 10 point, in the text's unrotated frame, lower-left first.
+// group 10 point, in the text's unrotated frame, lower-left first as the text reads:
+// a backward text answers the corner at its start first and its far end second.
 QVHX_API int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight);
 // Translates between coordinate systems: a TypeShort node with 0 world, 1 the
 // current UCS, or a TypeEntityName node for that entity's own system. `displacement`

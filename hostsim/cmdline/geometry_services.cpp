@@ -181,9 +181,14 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
         return ResultError;
 
+    // The corners in the text's reading frame: the first on the side the text starts
+    // from, the second at the end it runs to, so a backward text (which runs towards -x)
+    // answers its xMax first. The second corner's x is then the far end of the baseline
+    // that aligned and fit text reach to.
     const TextLineBox box = measureLine(spec, db);
-    lowerLeft = QvGePoint3d(box.xMin, box.yMin, 0.0);
-    upperRight = QvGePoint3d(box.xMax, box.yMax, 0.0);
+    const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
+    lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
+    upperRight = QvGePoint3d(farX, box.yMax, 0.0);
     return ResultNormal;
 }
 

@@ -27,7 +27,7 @@ Offset2d rotated(Offset2d v, double angle)
 Offset2d justificationOffset(const TextLineBox& box, double height, int horzMode, int vertMode)
 {
     if (isSpanJustification(horzMode))
-        return {box.xMax, 0.0};
+        return {spanFarEnd(box), 0.0};
     if (horzMode == 4)
         return {(box.xMin + box.xMax) / 2.0, (box.yMin + box.yMax) / 2.0};
     if (horzMode < 0 || horzMode > 2 || vertMode < 0 || vertMode > 3)
@@ -67,10 +67,11 @@ SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle
         return fit;
     const double dx = alignment.x - start.x, dy = alignment.y - start.y;
     const double span = std::hypot(dx, dy);
-    const double far0 = measureTextLine(font, text, current).xMax;
+    const double far0 = spanFarEnd(measureTextLine(font, text, current));
     if (!std::isfinite(span) || span <= 0.0 || !(std::fabs(far0) > 1e-12 * current.height))
         return fit;
-    // A backward text whose box lies behind its start point reads against the span.
+    // A text whose far end lies behind its start point (backward text) reads along -x
+    // of its frame: the frame turns the other way round, so the glyphs stay upright.
     fit.rotation = normalizedAngle(std::atan2(dy, dx) + (far0 < 0.0 ? std::numbers::pi : 0.0));
     fit.spanned = true;
     if (horzMode == 3) {
@@ -78,16 +79,20 @@ SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle
         fit.height = current.height * span / std::fabs(far0);
         return fit;
     }
-    // Fit: solve |far(w)| = span by secant steps; without an oblique angle the first,
-    // proportional step is already exact.
+    // Fit: solve |far(w)| = span. A width factor that already reaches the span stays as
+    // it is, so that opening and saving a fitted text does not move it by rounding.
+    const double reached = 1e-13 * span;
+    double w0 = current.widthFactor, f0 = std::fabs(far0) - span;
+    if (std::fabs(f0) <= reached)
+        return fit;
+    // Secant steps; without an oblique angle the first, proportional step is exact.
     TextLineStyle style = current;
     auto miss = [&](double w) {
         style.widthFactor = w;
-        return std::fabs(measureTextLine(font, text, style).xMax) - span;
+        return std::fabs(spanFarEnd(measureTextLine(font, text, style))) - span;
     };
-    double w0 = current.widthFactor, f0 = std::fabs(far0) - span;
     double w1 = w0 * span / std::fabs(far0), f1 = miss(w1);
-    for (int step = 0; step < 40 && std::fabs(f1) > 1e-13 * span; ++step) {
+    for (int step = 0; step < 40 && std::fabs(f1) > reached; ++step) {
         double w2 = (f1 != f0) ? w1 - f1 * (w1 - w0) / (f1 - f0) : w1;
         if (!std::isfinite(w2) || w2 <= 0.0 || w2 == w1)
             w2 = w1 * span / (f1 + span);  // a proportional step instead
@@ -98,7 +103,9 @@ SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle
         w1 = w2;
         f1 = miss(w1);
     }
-    fit.widthFactor = w1;
+    // A width factor that does not reach the span is no answer: the text keeps its own.
+    if (std::isfinite(w1) && w1 > 0.0 && std::fabs(f1) <= 1e-9 * span)
+        fit.widthFactor = w1;
     return fit;
 }
 

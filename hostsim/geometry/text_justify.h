@@ -14,9 +14,10 @@
 //   baseline 0; bottom the lowest point of the glyphs present (yMin, or yMax when
 //   upside down); middle half the height above the baseline; top the height above it
 //   ("above" is -y when upside down);
-//   aligned and fit: the far end of the baseline at the box's upper-right x, (xMax, 0),
-//   whatever the vertical mode. That is the point a module derives from the host's text
-//   box, so switching to aligned or fit keeps the size (see fitBetween).
+//   aligned and fit: the far end of the baseline, the end the text runs to: (xMax, 0),
+//   or (xMin, 0) when backward, whatever the vertical mode. The host's text box answers
+//   that end as its second corner's x (see qvedTextBox), which is the point a module
+//   derives for the alignment point, so switching to aligned or fit keeps the size.
 //
 // Error contract: never fails; modes out of range answer the offset of left/baseline;
 // fitBetween answers the current size and rotation (spanned false) when nothing spans.
@@ -36,6 +37,8 @@ struct Point2d {
 };
 
 Offset2d justificationOffset(const TextLineBox& box, double height, int horzMode, int vertMode);
+// The x of the end of the baseline that the text runs to (negative for backward text).
+inline double spanFarEnd(const TextLineBox& box) { return box.mirroredX ? box.xMin : box.xMax; }
 inline bool isSpanJustification(int horzMode) { return horzMode == 3 || horzMode == 5; }
 
 // alignment = start + R(rotation) * offset, and back.
@@ -45,7 +48,10 @@ Point2d startFromAlignment(Point2d alignment, Offset2d offset, double rotation);
 // Aligned (3) and fit (5) text spans from its start point to its alignment point: the
 // rotation turns the reading direction onto that span; aligned scales the height (the
 // width factor stays), fit the width factor (the height stays), until the box's far
-// end (xMax) lies on the alignment point. The text itself is measured because with an
+// end (spanFarEnd) lies on the alignment point. Backward text reads along -x of its
+// frame, so its rotation is the span's direction turned by pi: mirrored in place, its
+// glyphs upright, never turned upside down. A fit text that already reaches its span,
+// or for which no width factor is found that does, keeps its width factor. The text itself is measured because with an
 // oblique angle the box does not grow in proportion to the width factor; fit solves for
 // it. Any other horizontal mode, coincident points or a text of no extent answer the
 // current values with spanned false. Rotation is in [0, 2 pi).

@@ -55,11 +55,14 @@ TEST_F(GeometryServices, TextBoxIsLowerLeftFirstAndRelativeToGroup10)
     EXPECT_LT(ur.x, 5.0) << "relative to group 10, not at it";
     qvutRelRb(h);
 
-    // Without 40 the drawing's text size applies; a backward text lies left of its start.
+    // Without 40 the drawing's text size applies. A backward text lies left of its
+    // start: the corner at its start comes first, its far end second (the end an
+    // aligned or fit text reaches to).
     resbuf* backward = qvutBuildList(1, L"Hello", 71, 2, TypeNone);
     ASSERT_EQ(qvedTextBox(backward, ll, ur), ResultNormal);
-    EXPECT_LE(ur.x, 1e-9);
-    EXPECT_LT(ll.x, -2.5);
+    EXPECT_LE(ll.x, 1e-9);
+    EXPECT_GT(ll.x, -0.5);
+    EXPECT_LT(ur.x, -2.5);
     EXPECT_NEAR(ur.y - ll.y, 2.5, 0.9);
     qvutRelRb(backward);
 

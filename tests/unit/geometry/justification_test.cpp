@@ -17,7 +17,7 @@ const FontSpec kSans{"DejaVuSans.ttf", ""};
 
 struct PairCase {
     int horz, vert;
-    const char* x;  // "0" start, "c" box centre, "r" right in reading order, "far" xMax
+    const char* x;  // "0" start, "c" box centre, "r" right in reading order, "far" the end of the baseline the text runs to
     const char* y;  // "0" baseline, "b" bottom, "m" half height, "t" height, "cy" box centre
 };
 
@@ -32,8 +32,8 @@ Offset2d expected(const PairCase& p, const TextLineBox& box, double height)
     const std::string x = p.x, y = p.y;
     const double up = box.mirroredY ? -1.0 : 1.0;
     Offset2d o;
-    o.x = x == "c" ? (box.xMin + box.xMax) / 2 : x == "r" ? (box.mirroredX ? box.xMin : box.xMax)
-        : x == "far" ? box.xMax : 0.0;
+    const double ahead = box.mirroredX ? box.xMin : box.xMax;  // backward text runs to -x
+    o.x = x == "c" ? (box.xMin + box.xMax) / 2 : (x == "r" || x == "far") ? ahead : 0.0;
     o.y = y == "b" ? (box.mirroredY ? box.yMax : box.yMin) : y == "m" ? up * height / 2
         : y == "t" ? up * height : y == "cy" ? (box.yMin + box.yMax) / 2 : 0.0;
     return o;

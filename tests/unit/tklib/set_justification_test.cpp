@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/text_measure.h"
 #include "tests/unit/tklib/tklib_drawing.h"
 
 using namespace tklibtest;
@@ -121,6 +122,41 @@ TEST_F(SetJustification, AlignedAndFitTakeTheFarEndOfTheBaseline)
     EXPECT_FALSE(getAlignFitPoint(idOf(handle::kMText), untouched));
     EXPECT_FALSE(getAlignFitPoint(QvDbObjectId(), untouched));
     EXPECT_TRUE(near(untouched, QvGePoint3d(1, 2, 3), 0.0));
+    EXPECT_EQ(takeConsole(), L"");
+}
+
+// A backward text runs from its position towards -x of its frame: switched to aligned or
+// fit, its second point lies at that far end, a whole text length away, and its size and
+// rotation stay as they were (the module takes the far end from the host's second corner).
+TEST_F(SetJustification, BackwardTextSpansToTheEndItRunsTo)
+{
+    for (const char* h : {handle::kLeft, handle::kBackwards, handle::kTilted}) {
+        for (const int mode : {3, 5}) {
+            SCOPED_TRACE(std::string(h) + " mode " + std::to_string(mode));
+            reloadDrawing();
+            const QvDbObjectId id = idOf(h);
+            QvDbText* text = nullptr;
+            ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForWrite), Qvhx::eOk);
+            ASSERT_EQ(text->mirrorInX(true), Qvhx::eOk);
+            text->close();
+            ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForRead), Qvhx::eOk);
+            const double rotation = text->rotation(), height = text->height(), width = text->widthFactor();
+            const QvGePoint3d position = text->position();
+            const qvsim::TextLineBox box = qvsim::measureTextLine(
+                qvsim::FontSpec{"DejaVuSans.ttf", ""}, text->textString(), height, width, text->oblique(), true, false);
+            text->close();
+            ASSERT_LT(box.xMin, -1.0);
+
+            ASSERT_TRUE(setTextJustification(id, mode, 0));
+            ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForRead), Qvhx::eOk);
+            EXPECT_NEAR(text->alignmentPoint().distanceTo(text->position()), -box.xMin, 1e-9);
+            EXPECT_TRUE(near(text->position(), position, 1e-9)) << "the span starts where the text did";
+            EXPECT_NEAR(text->rotation(), rotation, 1e-12);
+            EXPECT_NEAR(text->height(), height, 1e-12);
+            EXPECT_NEAR(text->widthFactor(), width, 1e-12);
+            text->close();
+        }
+    }
     EXPECT_EQ(takeConsole(), L"");
 }
 

@@ -14,6 +14,10 @@ namespace {
 // A settled text settles to itself: values that differ from what they were only by
 // rounding stay as they are, so closing or loading an unchanged text never drifts.
 constexpr double kSettled = 1e-9;
+// A point may differ from its computed place by a few units in the last place of its
+// coordinates before it counts as moved: far from the origin that is more than a
+// billionth of a small text's height.
+constexpr double kPointUlps = 4.0;
 
 // A layout that comes out past the largest double (a text far out, a span too long)
 // keeps what it had: no record may hold a number that is not finite.
@@ -25,16 +29,28 @@ void settle(double& field, double computed)
         field = computed;
 }
 
+// A height is settled relative to itself, whatever its size.
+void settleSize(double& field, double computed)
+{
+    if (!std::isfinite(computed) || !(computed > 0.0))
+        return;
+    if (std::fabs(computed - field) > kSettled * std::fabs(field))
+        field = computed;
+}
+
 double largestCoordinate(const QvGeVector3d& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
 
-// Compared coordinate by coordinate: a length would overflow past 1e154 and leave
-// such a point unsettled.
-void settle(QvGePoint3d& field, const QvGePoint3d& computed)
+// Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
+// a point unsettled), against a tolerance relative to the text's height, so that small
+// text far from the origin stays on its point; never below the coordinates' rounding.
+void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
 {
     if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
         return;
-    const double size = std::fmax(1.0, largestCoordinate(field.asVector()));
-    if (largestCoordinate(field - computed) > kSettled * size)
+    const double size = largestCoordinate(field.asVector());
+    const double rounding = kPointUlps * (std::nextafter(size, HUGE_VAL) - size);
+    const double tolerance = std::fmax(kSettled * std::fabs(textHeight), rounding);
+    if (largestCoordinate(field - computed) > tolerance)
         field = computed;
 }
 
@@ -48,13 +64,13 @@ void spanTo(TextRecord& t, const Database* db)
                                    t.horzMode, {p.x, p.y}, {a.x, a.y});
     if (!fit.spanned)
         return;  // the two points coincide, or the text has no extent
-    settle(t.height, fit.height);
+    settleSize(t.height, fit.height);
     settle(t.widthFactor, fit.widthFactor);
     settle(t.rotation, fit.rotation);
     // The alignment point lies in the text's plane, at the position's elevation.
     a.z = p.z;
     a.transformBy(entityToWorld(t.normal));
-    settle(t.alignment, a);
+    settle(t.alignment, a, t.height);
 }
 
 void anchorAtAlignment(TextRecord& t, const Database* db)
@@ -65,7 +81,7 @@ void anchorAtAlignment(TextRecord& t, const Database* db)
     const Point2d start = startFromAlignment({a.x, a.y}, off, t.rotation);
     QvGePoint3d p(start.x, start.y, a.z);
     p.transformBy(entityToWorld(t.normal));
-    settle(t.position, p);
+    settle(t.position, p, t.height);
 }
 
 }  // namespace

@@ -34,9 +34,16 @@ bool isBlank(char32_t c)
     return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A);
 }
 
+// Outlines are decomposed with every coordinate doubled (FreeType's shift of 1), so the
+// implied on-curve point between two off-curve points, which FreeType works out in
+// integers, is exact; the sink halves them again. A contour of a single point (an
+// anchor some fonts keep in their glyphs) draws nothing and is left out.
 struct OutlineSink {
     std::vector<PathCommand>* out;
+    const FT_Outline* outline;
+    int contour = -1;
     bool open = false;
+    bool skipping = false;
     void close()
     {
         if (open)
@@ -45,13 +52,22 @@ struct OutlineSink {
     }
 };
 
+constexpr int kOutlineShift = 1;
+double unshifted(FT_Pos v) { return static_cast<double>(v) / (1 << kOutlineShift); }
+
 int moveTo(const FT_Vector* to, void* user)
 {
     auto* sink = static_cast<OutlineSink*>(user);
     sink->close();
+    ++sink->contour;
+    const short* ends = sink->outline->contours;
+    const int first = sink->contour == 0 ? 0 : ends[sink->contour - 1] + 1;
+    sink->skipping = ends[sink->contour] == first;
+    if (sink->skipping)
+        return 0;
     PathCommand c{PathCommand::Kind::MoveTo};
-    c.x = static_cast<double>(to->x);
-    c.y = static_cast<double>(to->y);
+    c.x = unshifted(to->x);
+    c.y = unshifted(to->y);
     sink->out->push_back(c);
     sink->open = true;
     return 0;
@@ -59,46 +75,56 @@ int moveTo(const FT_Vector* to, void* user)
 
 int lineTo(const FT_Vector* to, void* user)
 {
+    auto* sink = static_cast<OutlineSink*>(user);
+    if (sink->skipping)
+        return 0;
     PathCommand c{PathCommand::Kind::LineTo};
-    c.x = static_cast<double>(to->x);
-    c.y = static_cast<double>(to->y);
-    static_cast<OutlineSink*>(user)->out->push_back(c);
+    c.x = unshifted(to->x);
+    c.y = unshifted(to->y);
+    sink->out->push_back(c);
     return 0;
 }
 
 int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
+    auto* sink = static_cast<OutlineSink*>(user);
+    if (sink->skipping)
+        return 0;
     PathCommand c{PathCommand::Kind::QuadTo};
-    c.x1 = static_cast<double>(control->x);
-    c.y1 = static_cast<double>(control->y);
-    c.x = static_cast<double>(to->x);
-    c.y = static_cast<double>(to->y);
-    static_cast<OutlineSink*>(user)->out->push_back(c);
+    c.x1 = unshifted(control->x);
+    c.y1 = unshifted(control->y);
+    c.x = unshifted(to->x);
+    c.y = unshifted(to->y);
+    sink->out->push_back(c);
     return 0;
 }
 
 int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
 {
+    auto* sink = static_cast<OutlineSink*>(user);
+    if (sink->skipping)
+        return 0;
     PathCommand c{PathCommand::Kind::CubicTo};
-    c.x1 = static_cast<double>(c1->x);
-    c.y1 = static_cast<double>(c1->y);
-    c.x2 = static_cast<double>(c2->x);
-    c.y2 = static_cast<double>(c2->y);
-    c.x = static_cast<double>(to->x);
-    c.y = static_cast<double>(to->y);
-    static_cast<OutlineSink*>(user)->out->push_back(c);
+    c.x1 = unshifted(c1->x);
+    c.y1 = unshifted(c1->y);
+    c.x2 = unshifted(c2->x);
+    c.y2 = unshifted(c2->y);
+    c.x = unshifted(to->x);
+    c.y = unshifted(to->y);
+    sink->out->push_back(c);
     return 0;
 }
 
 std::vector<PathCommand> decompose(FT_Outline& outline)
 {
     std::vector<PathCommand> out;
-    OutlineSink sink{&out};
+    OutlineSink sink{&out, &outline};
     FT_Outline_Funcs funcs{};
     funcs.move_to = moveTo;
     funcs.line_to = lineTo;
     funcs.conic_to = conicTo;
     funcs.cubic_to = cubicTo;
+    funcs.shift = kOutlineShift;
     if (FT_Outline_Decompose(&outline, &funcs, &sink) != 0)
         out.clear();
     else
@@ -125,6 +151,10 @@ std::uint64_t bitsOf(double v)
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
 }
+
+// The font that stands in for characters a font lacks (DejaVu Sans); null when only
+// the built-in metric is left.
+const Font* substituteFont();
 
 }  // namespace
 
@@ -166,12 +196,37 @@ struct Font::Impl {
         return index;
     }
 
+    // A character the font lacks is taken from the substitute font, at the same em size,
+    // before the font's own missing-glyph box is used.
+    bool substituted(char32_t c, Glyph& g) const
+    {
+        const Font* sub = substituteFont();
+        if (!sub || sub->m_impl.get() == this || !sub->m_impl->face || sub->m_impl->charIndex(c) == 0)
+            return false;
+        const Glyph& from = sub->m_impl->glyph(c);
+        const double k = unitsPerEm / sub->unitsPerEm();
+        g.metrics.advance = k * from.metrics.advance;
+        g.outline = from.outline;
+        if (k != 1.0)
+            for (PathCommand& p : g.outline) {
+                p.x1 *= k;
+                p.y1 *= k;
+                p.x2 *= k;
+                p.y2 *= k;
+                p.x *= k;
+                p.y *= k;
+            }
+        return true;
+    }
+
     Glyph loadFromFace(char32_t c) const
     {
         Glyph g;
         const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP |
                                FT_LOAD_IGNORE_TRANSFORM;
         FT_UInt index = charIndex(c);
+        if (index == 0 && !isBlank(c) && c >= 0x20 && substituted(c, g))
+            return g;
         if (FT_Load_Glyph(face, index, flags) != 0 && (index == 0 || FT_Load_Glyph(face, 0, flags) != 0))
             return g;  // not even .notdef loads: a glyph of nothing
         const FT_GlyphSlot slot = face->glyph;
@@ -311,6 +366,9 @@ public:
     }
 
     void setSink(std::function<void(const std::wstring&)> sink) { m_sink = std::move(sink); }
+
+    // The font used in place of one not found, and for characters a font lacks.
+    const Font& fallbackFont() { return fallback(); }
 
     void reset()
     {
@@ -476,6 +534,14 @@ const Font& findFont(std::string_view fontFile, std::string_view drawingFolder)
     return registry().find(FontSpec{std::string(fontFile), std::string(drawingFolder)});
 }
 void setFontNoteSink(std::function<void(const std::wstring&)> sink) { registry().setSink(std::move(sink)); }
+
+namespace {
+const Font* substituteFont()
+{
+    const Font& fallback = registry().fallbackFont();
+    return fallback.isBuiltIn() ? nullptr : &fallback;
+}
+}  // namespace
 namespace {
 std::uint64_t g_fontGeneration = 1;
 }

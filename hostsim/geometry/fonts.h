@@ -6,9 +6,12 @@
 //       found, with a one-time note; a built-in fixed metric when even DejaVu is missing
 //   [X] text height is cap height (OS/2 cap height, else the height of 'H')
 //   [X] glyph advances, exact ink boxes and outlines cached per font; no FreeType call
-//       once a glyph is cached
+//       once a glyph is cached; outlines read unrounded (implied points exact), a
+//       contour of a single point (an anchor) is no ink
+//   [X] characters a font lacks drawn from DejaVu Sans at the same em size; .notdef
+//       only when that lacks them too
 //   [X] single-line text boxes: width factor, oblique, backward, upside down, spaces,
-//       missing glyphs as .notdef, %% codes (%%d %%p %%c %%% %%u %%o %%nnn)
+//       %% codes (%%d %%p %%c %%% %%u %%o %%nnn)
 //   [X] justification offsets of the 15 single-line justifications; aligned and fit
 //   [X] paragraph layout: \P, word wrap at the defined width, line pitch, inline codes
 //       stripped, stacks (\S) as two small parts, \U+XXXX
@@ -52,7 +55,8 @@ struct GlyphMetrics {
 };
 
 // A loaded font: a FreeType face and its per-glyph cache. Characters the font lacks
-// answer the font's .notdef glyph. Fonts live until resetFontCache().
+// answer the fallback font's glyph, scaled to this font's em, or, when that lacks them
+// too, this font's .notdef glyph. Fonts live until resetFontCache().
 class Font {
 public:
     struct Impl;

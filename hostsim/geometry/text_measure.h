@@ -13,7 +13,8 @@
 // The box encloses the ink of the glyphs present (exact for the curves) and, for blank
 // characters such as spaces, the flat stretch of baseline they advance over: a line of
 // spaces is a flat box along its advance; an empty line is a zero box at 0. Characters
-// the font lacks measure as its .notdef glyph; %% codes are decoded first.
+// the font lacks measure as the fallback font draws them (see Font); %% codes are
+// decoded first.
 //
 // Error contract: never fails; a height or width factor that is not a finite number
 // above 0 gives a zero box; the oblique angle is held within +-85 degrees.

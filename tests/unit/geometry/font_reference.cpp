@@ -42,6 +42,42 @@ double FontReference::capHeight() const
 
 bool FontReference::hasGlyph(char32_t c) const { return FT_Get_Char_Index(m_face, c) != 0; }
 
+namespace {
+
+// The box of the outline's ink: each contour's own box, a contour of a single point (an
+// anchor, not ink) left out. Nothing for an outline without such ink.
+bool inkBox(const FT_Outline& outline, FT_BBox& box)
+{
+    bool any = false;
+    short first = 0;
+    for (short n = 0; n < outline.n_contours; ++n) {
+        const short last = outline.contours[n];
+        if (last > first) {
+            const short end = static_cast<short>(last - first);
+            FT_Outline one{};
+            one.n_contours = 1;
+            one.n_points = static_cast<short>(end + 1);
+            one.points = outline.points + first;
+            one.tags = outline.tags + first;
+            one.contours = const_cast<short*>(&end);
+            one.flags = outline.flags;
+            FT_BBox b;
+            FT_Outline_Get_BBox(&one, &b);
+            if (!any)
+                box = b;
+            box.xMin = std::min(box.xMin, b.xMin);
+            box.yMin = std::min(box.yMin, b.yMin);
+            box.xMax = std::max(box.xMax, b.xMax);
+            box.yMax = std::max(box.yMax, b.yMax);
+            any = true;
+        }
+        first = static_cast<short>(last + 1);
+    }
+    return any;
+}
+
+}  // namespace
+
 ReferenceBox FontReference::box(std::u32string_view text, double height, double widthFactor,
                                 double oblique, bool mirrorX, bool mirrorY) const
 {
@@ -64,23 +100,25 @@ ReferenceBox FontReference::box(std::u32string_view text, double height, double 
         const FT_UInt index = FT_Get_Char_Index(m_face, c);
         FT_Load_Glyph(m_face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
         const double advance = static_cast<double>(m_face->glyph->metrics.horiAdvance);
-        if (m_face->glyph->outline.n_points == 0) {
+        // Loaded at 64 units of 26.6 per font unit: the implied points between two
+        // off-curve points are then exact, as they are in the font.
+        FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        FT_BBox exact;
+        if (!inkBox(m_face->glyph->outline, exact)) {
             if (advance > 0)
                 include(pen, pen + advance, 0.0, 0.0);
         } else {
-            FT_BBox exact;
-            FT_Outline_Get_BBox(&m_face->glyph->outline, &exact);
-            double sx0 = static_cast<double>(exact.xMin), sx1 = static_cast<double>(exact.xMax);
+            double sx0 = exact.xMin / 64.0, sx1 = exact.xMax / 64.0;
             if (shear != 0.0) {
                 FT_Set_Transform(m_face, &matrix, nullptr);
                 FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
                 FT_BBox sheared;
-                FT_Outline_Get_BBox(&m_face->glyph->outline, &sheared);
+                inkBox(m_face->glyph->outline, sheared);
                 FT_Set_Transform(m_face, nullptr, nullptr);
                 sx0 = sheared.xMin / 64.0;
                 sx1 = sheared.xMax / 64.0;
             }
-            include(pen + sx0, pen + sx1, static_cast<double>(exact.yMin), static_cast<double>(exact.yMax));
+            include(pen + sx0, pen + sx1, exact.yMin / 64.0, exact.yMax / 64.0);
         }
         pen += advance;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -37,8 +38,9 @@ TEST_P(TextBoxTest, MatchesTheFontFile)
     ASSERT_TRUE(ref.ok());
     const TextLineBox box = measureTextLine(spec, c.text, c.height, c.widthFactor, c.oblique, c.mirrorX, c.mirrorY);
     const test::ReferenceBox want = ref.box(c.drawn, c.height, c.widthFactor, c.oblique, c.mirrorX, c.mirrorY);
-    // FreeType's transform works in 16.16 and 26.6 fixed point: a looser bound when sheared.
-    const double tol = (c.oblique != 0.0 ? 1e-4 : 1e-9) * c.height;
+    // FreeType's transform takes the shear in 16.16 fixed point and its boxes come in
+    // 26.6: a looser bound when sheared, still far below half a font unit.
+    const double tol = (c.oblique != 0.0 ? 3e-5 : 1e-9) * c.height;
     EXPECT_NEAR(box.xMin, want.xMin, tol);
     EXPECT_NEAR(box.yMin, want.yMin, tol);
     EXPECT_NEAR(box.xMax, want.xMax, tol);
@@ -64,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"ObliqueWide", L"lean back", U"lean back", 1.0, 1.5, -10.0 * kDegree, false, false},
         BoxCase{"Backward", L"Back", U"Back", 1.0, 1.0, 0.0, true, false},
         BoxCase{"UpsideDown", L"Down g", U"Down g", 1.0, 1.0, 0.0, false, true},
-        BoxCase{"BothMirrorsOblique", L"Turn", U"Turn", 1.5, 0.8, 20.0 * kDegree, true, true}),
+        BoxCase{"BothMirrorsOblique", L"Turn", U"Turn", 1.5, 0.8, 20.0 * kDegree, true, true},
+        // 'u' keeps a single-point contour (an anchor) above its ink: not part of the box.
+        BoxCase{"SinglePointContour", L"u", U"u", 1.0, 1.0, 0.0, false, false},
+        // Sheared, a box's ends fall inside curves, next to points the font only implies.
+        BoxCase{"ObliqueCurves", L"cosdqe", U"cosdqe", 1.0, 1.0, 25.0 * kDegree, false, false},
+        BoxCase{"ObliqueCurvesBack", L"GOSab", U"GOSab", 1.0, 0.6, -30.0 * kDegree, false, false}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 TEST(TextBoxRules, HeightIsCapHeight)
@@ -79,6 +86,42 @@ TEST(TextBoxRules, MissingCharactersReallyAreMissing)
     // The MissingGlyph case above only means something while the font lacks U+E000.
     test::FontReference ref(test::kDejaVuSans);
     EXPECT_FALSE(ref.hasGlyph(0xE000));
+}
+
+// A character the text's font lacks is drawn from the fallback font (DejaVu Sans) at the
+// same em size before a missing-glyph box is used: %%c (U+2300) in DejaVu Serif, say.
+TEST(TextBoxRules, MissingCharactersComeFromTheFallbackFont)
+{
+    test::FontReference sans(test::kDejaVuSans);
+    const struct {
+        const char* file;
+        std::wstring text;
+        char32_t missing;
+    } cases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", L"%%c", 0x2300},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", L"\u2300", 0x2300},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", L"%%C", 0x2300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::FontReference own(c.file);
+        if (!own.ok())
+            continue;  // a font package this machine lacks (DejaVu Serif always comes with DejaVu)
+        ASSERT_FALSE(own.hasGlyph(c.missing)) << "the case needs a font without the character";
+        ASSERT_TRUE(sans.hasGlyph(c.missing));
+        const double height = 2.0;
+        const TextLineBox box =
+            measureTextLine(FontSpec{std::filesystem::path(c.file).filename().string(), ""}, c.text, height, 1.0, 0.0, false, false);
+        // Both fonts have 2048 units per em: the glyph keeps its size in font units and is
+        // scaled by the own font's cap height.
+        const test::ReferenceBox want = sans.box(std::u32string(1, c.missing), height * sans.capHeight() / own.capHeight(),
+                                                 1.0, 0.0, false, false);
+        EXPECT_NEAR(box.xMin, want.xMin, 1e-9);
+        EXPECT_NEAR(box.yMin, want.yMin, 1e-9);
+        EXPECT_NEAR(box.xMax, want.xMax, 1e-9);
+        EXPECT_NEAR(box.yMax, want.yMax, 1e-9);
+        EXPECT_NEAR(box.advance, want.advance, 1e-9);
+    }
 }
 
 TEST(TextBoxRules, EmptyAndSpaceOnlyLines)

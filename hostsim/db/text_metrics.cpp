@@ -46,7 +46,7 @@ MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db)
         oblique = s->oblique;
     }
     return layoutMText(fontOf(m.style, db), m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor,
-                       oblique);
+                       oblique, db ? std::string_view(db->folder) : std::string_view());
 }
 
 MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
@@ -62,7 +62,8 @@ MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
         memo.lineSpacingFactor != m.lineSpacingFactor || memo.widthFactor != widthFactor || memo.oblique != oblique ||
         memo.contentsLength != m.contents.size()) {
         const MTextSize size =
-            measureMText(font, m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique);
+            measureMText(font, m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique,
+                         db ? std::string_view(db->folder) : std::string_view());
         memo = {&font, fontCacheGeneration(), m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique, m.contents.size(),
                 size.actualWidth, size.actualHeight};
     }

@@ -5,6 +5,7 @@
 
 #include "hostsim/db/database.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/mtext_codes.h"
 
 namespace qvsim {
 
@@ -62,6 +63,12 @@ void transformMText(MTextRecord& t, const QvGeMatrix3d& m, double s)
     }
     t.textHeight *= s;
     t.width *= s;
+    // Heights and tab stops written into the contents scale with it, so a scaled
+    // paragraph looks the same, only larger.
+    if (s != 1.0) {
+        t.contents = scaleMTextContents(t.contents, s);
+        t.sizeMemo = {};
+    }
 }
 
 void transformRText(RTextRecord& t, const QvGeMatrix3d& m, double s)
@@ -69,6 +76,8 @@ void transformRText(RTextRecord& t, const QvGeMatrix3d& m, double s)
     t.position.transformBy(m);
     turnPlane(m, t.normal, t.rotation);
     t.height *= s;
+    if (s != 1.0)
+        t.contents = scaleMTextContents(t.contents, s);
 }
 
 void transformInsert(InsertRecord& b, const QvGeMatrix3d& m, double s, bool reflects)

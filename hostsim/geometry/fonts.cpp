@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -145,6 +146,15 @@ std::vector<PathCommand> boxOutline(double x0, double y0, double x1, double y1)
             at(K::LineTo, x0, y1), at(K::LineTo, x0, y0), PathCommand{K::Close}};
 }
 
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::uint64_t bitsOf(double v)
 {
     std::uint64_t bits;
@@ -171,6 +181,8 @@ struct Font::Impl {
 
     FT_Face face = nullptr;  // null for the built-in metric
     std::string file;
+    std::string family;  // ASCII lower case
+    bool bold = false, italic = false;
     double unitsPerEm = kBuiltInEm;
     double capHeight = kBuiltInCap;
     bool symbolCharmap = false;
@@ -308,6 +320,9 @@ Font::Font(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 Font::~Font() = default;
 const std::string& Font::file() const { return m_impl->file; }
 bool Font::isBuiltIn() const { return m_impl->face == nullptr; }
+const std::string& Font::family() const { return m_impl->family; }
+bool Font::isBold() const { return m_impl->bold; }
+bool Font::isItalic() const { return m_impl->italic; }
 double Font::unitsPerEm() const { return m_impl->unitsPerEm; }
 double Font::capHeight() const { return m_impl->capHeight; }
 const GlyphMetrics& Font::glyph(char32_t c) const { return m_impl->glyph(c).metrics; }
@@ -365,6 +380,24 @@ public:
         return remember(spec, font);
     }
 
+    // A face by file or family name with the bold and italic flags asked for; null
+    // when neither the file nor the family is found.
+    const Font* findFace(const FaceRequest& request)
+    {
+        const std::string key = request.name + '\n' + request.drawingFolder + '\n' + request.base->file() + '\n' +
+                                char('0' + request.bold) + char('0' + request.italic);
+        if (auto it = m_faceLookups.find(key); it != m_faceLookups.end())
+            return it->second;
+        const Font* found = searchFace(request);
+        m_faceLookups.emplace(key, found);
+        return found;
+    }
+
+    void noteMissingFace(const std::string& name, const std::wstring& instead)
+    {
+        noteOnce("\n(face)" + name, L"Font \"" + printableName(name) + L"\" not found: using " + instead + L" instead.");
+    }
+
     void setSink(std::function<void(const std::wstring&)> sink) { m_sink = std::move(sink); }
 
     // The font used in place of one not found, and for characters a font lacks.
@@ -380,6 +413,8 @@ public:
         m_noted.clear();
         m_fixedListings.clear();
         m_fixedListed = false;
+        m_faceLookups.clear();
+        m_faceIndex.clear();
     }
 
 private:
@@ -407,6 +442,73 @@ private:
     }
 
     const Font* openFound(const std::string& path) { return path.empty() ? nullptr : open(path); }
+
+    // The file name is tried first (its family then gives the other faces); else the
+    // name is a family name. Of the family's faces the one whose flags match wins; a
+    // family without such a face answers the face found by file, or its first face.
+    const Font* searchFace(const FaceRequest& request)
+    {
+        const Font* byFile = request.name.empty() ? request.base : nullptr;
+        if (!byFile && !fontFileCandidates(fontFileName(request.name)).empty()) {
+            const std::vector<std::string> names = fontFileCandidates(fontFileName(request.name));
+            byFile = openFound(findInListing(listFontFolder(request.drawingFolder, false), names));
+            for (const FontFolderListing& listing : fixedListings())
+                if (!byFile)
+                    byFile = openFound(findInListing(listing, names));
+        }
+        if (byFile && byFile->isBold() == request.bold && byFile->isItalic() == request.italic)
+            return byFile;
+        const std::string family = byFile ? byFile->family() : lowerAscii(request.name);
+        if (family.empty())
+            return byFile;
+        const Font* anyFace = nullptr;
+        for (const FaceEntry& face : facesOf(request.drawingFolder)) {
+            if (face.family != family)
+                continue;
+            if (face.bold == request.bold && face.italic == request.italic)
+                if (const Font* font = open(face.path))
+                    return font;
+            if (!anyFace && !byFile)
+                anyFace = open(face.path);
+        }
+        return byFile ? byFile : anyFace;
+    }
+
+    struct FaceEntry {
+        std::string path, family;
+        bool bold = false, italic = false;
+    };
+
+    // Every face of the drawing's folder and of the fixed folders, by family: read once
+    // per folder, on the first paragraph that names a family.
+    std::vector<FaceEntry> facesOf(const std::string& drawingFolder)
+    {
+        std::vector<FaceEntry> all = indexOf(drawingFolder, listFontFolder(drawingFolder, false));
+        for (std::size_t i = 0; i < fixedListings().size(); ++i) {
+            const std::vector<FaceEntry> fixed = indexOf("\n" + std::to_string(i), fixedListings()[i]);
+            all.insert(all.end(), fixed.begin(), fixed.end());
+        }
+        return all;
+    }
+
+    const std::vector<FaceEntry>& indexOf(const std::string& key, const FontFolderListing& listing)
+    {
+        auto [it, added] = m_faceIndex.try_emplace(key);
+        if (!added || !library())
+            return it->second;
+        std::vector<std::pair<std::string, std::string>> files(listing.begin(), listing.end());
+        std::sort(files.begin(), files.end());  // a stable order: the first face found wins
+        for (const auto& [name, path] : files) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
+                continue;
+            if (FT_IS_SCALABLE(face) && face->family_name)
+                it->second.push_back({path, lowerAscii(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                                      (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
+            FT_Done_Face(face);
+        }
+        return it->second;
+    }
 
     const std::vector<FontFolderListing>& fixedListings()
     {
@@ -450,6 +552,9 @@ private:
             impl->symbolCharmap = true;
         impl->unitsPerEm = face->units_per_EM;
         impl->capHeight = capHeightOf(*impl);
+        impl->family = lowerAscii(face->family_name ? face->family_name : "");
+        impl->bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        impl->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
         slot = std::make_unique<Font>(std::move(impl));
         return slot.get();
     }
@@ -514,6 +619,8 @@ private:
     std::set<std::string> m_noted;
     std::vector<FontFolderListing> m_fixedListings;
     bool m_fixedListed = false;
+    std::unordered_map<std::string, const Font*> m_faceLookups;
+    std::unordered_map<std::string, std::vector<FaceEntry>> m_faceIndex;
     std::function<void(const std::wstring&)> m_sink;
 };
 
@@ -534,6 +641,14 @@ const Font& findFont(std::string_view fontFile, std::string_view drawingFolder)
     return registry().find(FontSpec{std::string(fontFile), std::string(drawingFolder)});
 }
 void setFontNoteSink(std::function<void(const std::wstring&)> sink) { registry().setSink(std::move(sink)); }
+
+const Font& findFontFace(const FaceRequest& request)
+{
+    if (const Font* face = registry().findFace(request))
+        return *face;
+    registry().noteMissingFace(request.name, L"the paragraph's own font");
+    return *request.base;
+}
 
 namespace {
 const Font* substituteFont()

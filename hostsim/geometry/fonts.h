@@ -67,6 +67,10 @@ public:
 
     // The resolved file; "" for the built-in metric.
     const std::string& file() const;
+    // The face's family name in ASCII lower case, and its style flags.
+    const std::string& family() const;
+    bool isBold() const;
+    bool isItalic() const;
     bool isBuiltIn() const;
     double unitsPerEm() const;
     // The cap height in font units, always above 0.
@@ -87,6 +91,19 @@ private:
 const Font& findFont(const FontSpec& spec);
 // The same from the two names, copied only when the font is not the one found last.
 const Font& findFont(std::string_view fontFile, std::string_view drawingFolder);
+
+// A face that paragraph text names (\f): a font file or a family name, with bold and
+// italic flags, searched like a style's font. An empty name asks for the base font's
+// family. Of the family's faces the one with the flags asked for is taken; a family
+// without it gives the face found by name. A name found nowhere gives the base font,
+// with a one-time note.
+struct FaceRequest {
+    std::string name;
+    bool bold = false, italic = false;
+    std::string drawingFolder;
+    const Font* base = nullptr;  // required
+};
+const Font& findFontFace(const FaceRequest& request);
 
 // Where the notes about substituted fonts go (the host sets its command line);
 // an empty function restores the default, standard error.

@@ -1,5 +1,12 @@
-// Parsing paragraph text's inline format codes.
+// Parsing paragraph text's inline format codes, and scaling the sizes they hold.
 #include "hostsim/geometry/mtext_codes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cwctype>
+#include <numbers>
 
 #include "hostsim/geometry/text_codes.h"
 
@@ -7,6 +14,8 @@ namespace qvsim {
 namespace {
 
 constexpr char32_t kNoBreakSpace = 0xA0;
+constexpr double kMinTracking = 0.75, kMaxTracking = 4.0;
+constexpr double kMaxOblique = 85.0;  // degrees, as single-line text holds it
 
 int hexValue(char32_t c)
 {
@@ -37,32 +46,128 @@ bool isToggleCode(char32_t c)
     }
 }
 
+std::string narrow(std::u32string_view s)
+{
+    std::string out;
+    for (char32_t c : s)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+// The whole of `s` as a finite number (blanks around it allowed); false otherwise.
+bool numberOf(std::string_view s, double& value)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+// A size argument: "v" absolute, "vx" relative to `current`; false when unusable.
+bool sizeOf(std::string_view arg, double current, double& size)
+{
+    const bool relative = !arg.empty() && (arg.back() == 'x' || arg.back() == 'X');
+    double v = 0.0;
+    if (!numberOf(relative ? arg.substr(0, arg.size() - 1) : arg, v))
+        return false;
+    v = relative ? v * current : v;
+    if (!std::isfinite(v) || v <= 0.0)
+        return false;
+    size = v;
+    return true;
+}
+
+std::vector<std::string_view> split(std::string_view s, char by)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = s.find(by, start);
+        parts.push_back(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// The tab stops of a \p argument: the values of its t option and the bare values that
+// follow it ("xi-3,l3,t4,8,12" gives 4, 8, 12).
+std::vector<double> tabStopsOf(std::string_view arg)
+{
+    if (!arg.empty() && arg.front() == 'x')
+        arg.remove_prefix(1);
+    std::vector<double> stops;
+    char option = 0;
+    for (std::string_view item : split(arg, ',')) {
+        if (!item.empty() && std::isalpha(static_cast<unsigned char>(item.front()))) {
+            option = item.front();
+            item.remove_prefix(1);
+        }
+        double v = 0.0;
+        if (option == 't' && numberOf(item, v) && v > 0.0)
+            stops.push_back(v);
+    }
+    std::sort(stops.begin(), stops.end());
+    return stops;
+}
+
 class Parser {
 public:
-    explicit Parser(std::wstring_view contents) { appendCodePoints(contents, m_s); }
-
-    std::vector<MTextParagraph> run()
+    Parser(std::wstring_view contents, const MTextFormat& base)
     {
-        m_out.emplace_back();
+        appendCodePoints(contents, m_s);
+        MTextFormat start = base;
+        start.font = 0;
+        m_formats.push_back(start);
+        m_out.fonts.push_back({});
+    }
+
+    MTextContents run()
+    {
+        newParagraph();
         while (m_i < m_s.size())
             step();
         return std::move(m_out);
     }
 
 private:
+    MTextFormat& format() { return m_formats.back(); }
+
+    void newParagraph()
+    {
+        m_out.paragraphs.emplace_back();
+        m_out.paragraphs.back().start = format();
+    }
+
     void step()
     {
         const char32_t c = m_s[m_i];
         switch (c) {
-        case U'{': case U'}': case U'\r':
+        case U'{':
+            m_formats.push_back(format());
+            ++m_i;
+            return;
+        case U'}':
+            if (m_formats.size() > 1)
+                m_formats.pop_back();
+            ++m_i;
+            return;
+        case U'\r':
             ++m_i;
             return;
         case U'\n':
-            m_out.emplace_back();
+            newParagraph();
             ++m_i;
             return;
         case U'\t':
-            add(U' ');
+            addPiece(MTextPiece::Kind::Tab);
             ++m_i;
             return;
         case U'\\':
@@ -83,7 +188,7 @@ private:
         }
         const char32_t d = m_s[m_i + 1];
         if (d == U'P' || d == U'N') {
-            m_out.emplace_back();
+            newParagraph();
             m_i += 2;
         } else if (d == U'~') {
             add(kNoBreakSpace);
@@ -95,6 +200,11 @@ private:
             m_i += 2;
         } else if (isArgumentCode(d)) {
             const std::size_t end = m_s.find(U';', m_i + 2);
+            const std::size_t stop = end == std::u32string::npos ? m_s.size() : end;
+            // A code cut off by the end of the contents has no effect.
+            if (end != std::u32string::npos)
+                apply(d, narrow(std::u32string_view(m_s).substr(m_i + 2, stop - (m_i + 2))),
+                      std::u32string_view(m_s).substr(m_i + 2, stop - (m_i + 2)));
             m_i = end == std::u32string::npos ? m_s.size() : end + 1;
         } else if (d == U'S') {
             stack();
@@ -105,6 +215,57 @@ private:
             add(d);
             m_i += 2;
         }
+    }
+
+    void apply(char32_t code, const std::string& arg, std::u32string_view wideArg)
+    {
+        MTextFormat& f = format();
+        double v = 0.0;
+        switch (code) {
+        case U'H': sizeOf(arg, f.height, f.height); break;
+        case U'W': sizeOf(arg, f.widthFactor, f.widthFactor); break;
+        case U'Q':
+            if (numberOf(arg, v))
+                f.oblique = std::clamp(v, -kMaxOblique, kMaxOblique) * std::numbers::pi / 180.0;
+            break;
+        case U'T':
+            if (numberOf(arg, v) && v > 0.0)
+                f.tracking = std::clamp(v, kMinTracking, kMaxTracking);
+            break;
+        case U'A':
+            if (numberOf(arg, v) && (v == 0.0 || v == 1.0 || v == 2.0))
+                f.align = static_cast<int>(v);
+            break;
+        case U'f': case U'F': f.font = fontIndex(code, wideArg); break;
+        case U'p': m_out.paragraphs.back().tabStops = tabStopsOf(arg); break;
+        default: break;  // colours: nothing to measure
+        }
+    }
+
+    // "\fFamily|b1|i0|c0|p34;" or "\Ffile;"; the name is kept as UTF-8.
+    int fontIndex(char32_t code, std::u32string_view arg)
+    {
+        MTextFontChoice choice;
+        const std::size_t bar = arg.find(U'|');
+        std::wstring name;
+        for (char32_t c : arg.substr(0, bar))
+            appendWide(name, c);
+        choice.name = utf8FromWide(name);
+        if (code == U'f' && bar != std::u32string_view::npos)
+            for (std::string_view flag : split(narrow(arg.substr(bar + 1)), '|')) {
+                if (flag == "b1")
+                    choice.bold = true;
+                else if (flag == "i1")
+                    choice.italic = true;
+            }
+        if (choice.name.empty() && !choice.bold && !choice.italic)
+            return 0;
+        std::vector<MTextFontChoice>& fonts = m_out.fonts;
+        const auto found = std::find(fonts.begin(), fonts.end(), choice);
+        if (found != fonts.end())
+            return static_cast<int>(found - fonts.begin());
+        fonts.push_back(std::move(choice));
+        return static_cast<int>(fonts.size() - 1);
     }
 
     // \U+XXXX
@@ -130,6 +291,7 @@ private:
     {
         MTextPiece piece;
         piece.kind = MTextPiece::Kind::Stack;
+        piece.format = format();
         std::u32string* part = &piece.top;
         std::size_t i = m_i + 2;
         for (; i < m_s.size() && m_s[i] != U';'; ++i) {
@@ -137,31 +299,143 @@ private:
             if (c == U'\\' && i + 1 < m_s.size()) {
                 part->push_back(m_s[++i]);
             } else if (part == &piece.top && (c == U'/' || c == U'#' || c == U'^')) {
+                piece.separator = c;
                 part = &piece.bottom;
             } else if (c != U'{' && c != U'}') {
                 part->push_back(c);
             }
         }
         m_i = i < m_s.size() ? i + 1 : i;
-        m_out.back().push_back(std::move(piece));
+        m_out.paragraphs.back().pieces.push_back(std::move(piece));
+    }
+
+    static bool sameFormat(const MTextFormat& a, const MTextFormat& b)
+    {
+        return a.height == b.height && a.widthFactor == b.widthFactor && a.oblique == b.oblique &&
+               a.tracking == b.tracking && a.align == b.align && a.font == b.font;
+    }
+
+    void addPiece(MTextPiece::Kind kind)
+    {
+        MTextPiece piece;
+        piece.kind = kind;
+        piece.format = format();
+        m_out.paragraphs.back().pieces.push_back(std::move(piece));
     }
 
     void add(char32_t c)
     {
         const MTextPiece::Kind kind = c == U' ' ? MTextPiece::Kind::Space : MTextPiece::Kind::Text;
-        MTextParagraph& p = m_out.back();
-        if (p.empty() || p.back().kind != kind)
-            p.push_back(MTextPiece{kind, {}, {}, {}});
-        p.back().text.push_back(c);
+        std::vector<MTextPiece>& pieces = m_out.paragraphs.back().pieces;
+        if (pieces.empty() || pieces.back().kind != kind || !sameFormat(pieces.back().format, format()))
+            addPiece(kind);
+        pieces.back().text.push_back(c);
     }
 
     std::u32string m_s;
     std::size_t m_i = 0;
-    std::vector<MTextParagraph> m_out;
+    std::vector<MTextFormat> m_formats;  // the innermost group's last
+    MTextContents m_out;
 };
+
+void appendNumber(std::wstring& out, double v)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    for (const char* p = buffer; ec == std::errc() && p != end; ++p)
+        out.push_back(static_cast<wchar_t>(*p));
+}
+
+// A \H argument scaled when absolute; as written otherwise.
+std::wstring scaledHeight(std::wstring_view arg, double factor)
+{
+    const std::string plain = narrow(std::u32string(arg.begin(), arg.end()));
+    double v = 0.0;
+    if (!plain.empty() && (plain.back() == 'x' || plain.back() == 'X'))
+        return std::wstring(arg);
+    if (!numberOf(plain, v) || !std::isfinite(v * factor))
+        return std::wstring(arg);
+    std::wstring out;
+    appendNumber(out, v * factor);
+    return out;
+}
+
+// A \p argument with the values of its t option scaled.
+std::wstring scaledOptions(std::wstring_view arg, double factor)
+{
+    std::wstring out;
+    bool extended = !arg.empty() && arg.front() == L'x';
+    if (extended) {
+        out.push_back(L'x');
+        arg.remove_prefix(1);
+    }
+    wchar_t option = 0;
+    for (std::size_t start = 0, n = 0;; ++n) {
+        const std::size_t end = arg.find(L',', start);
+        std::wstring_view item = arg.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
+        if (n > 0)
+            out.push_back(L',');
+        if (!item.empty() && std::iswalpha(item.front())) {
+            option = item.front();
+            out.push_back(item.front());
+            item.remove_prefix(1);
+        }
+        double v = 0.0;
+        const std::string plain = narrow(std::u32string(item.begin(), item.end()));
+        if (option == L't' && numberOf(plain, v) && std::isfinite(v * factor))
+            appendNumber(out, v * factor);
+        else
+            out.append(item);
+        if (end == std::wstring_view::npos)
+            return out;
+        start = end + 1;
+    }
+}
 
 }  // namespace
 
-std::vector<MTextParagraph> parseMTextContents(std::wstring_view contents) { return Parser(contents).run(); }
+MTextContents parseMTextContents(std::wstring_view contents, const MTextFormat& base)
+{
+    return Parser(contents, base).run();
+}
+
+std::wstring scaleMTextContents(std::wstring_view contents, double factor)
+{
+    if (contents.find(L'\\') == std::wstring_view::npos || !std::isfinite(factor) || factor <= 0.0 || factor == 1.0)
+        return std::wstring(contents);
+    std::wstring out;
+    out.reserve(contents.size() + 8);
+    for (std::size_t i = 0; i < contents.size();) {
+        const wchar_t c = contents[i];
+        if (c != L'\\' || i + 1 >= contents.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const wchar_t d = contents[i + 1];
+        const std::size_t end = contents.find(L';', i + 2);
+        if ((d == L'H' || d == L'p') && end != std::wstring_view::npos) {
+            const std::wstring_view arg = contents.substr(i + 2, end - (i + 2));
+            out.push_back(L'\\');
+            out.push_back(d);
+            out += d == L'H' ? scaledHeight(arg, factor) : scaledOptions(arg, factor);
+            out.push_back(L';');
+            i = end + 1;
+        } else if (d == L'S' || isArgumentCode(static_cast<char32_t>(d))) {
+            // Copied whole, so that what a stack or a name holds is never read as a code.
+            std::size_t stop = i + 2;
+            while (stop < contents.size() && contents[stop] != L';')
+                stop += (d == L'S' && contents[stop] == L'\\' && stop + 1 < contents.size()) ? 2 : 1;
+            stop = std::min(stop + 1, contents.size());
+            out.append(contents.substr(i, stop - i));
+            i = stop;
+        } else {
+            out.push_back(c);
+            out.push_back(d);
+            i += 2;
+        }
+    }
+    return out;
+}
 
 }  // namespace qvsim

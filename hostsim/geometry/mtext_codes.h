@@ -1,11 +1,23 @@
-// Reading paragraph text's contents: inline format codes into paragraphs of pieces.
+// Reading paragraph text's contents: inline format codes into paragraphs of pieces, each
+// piece with the format it is drawn in.
 //
 // Codes: \P (and a line feed) ends a paragraph, \N (column break) too; \~ is a
-// non-breaking space; \\ \{ \} are the literal characters; braces group and draw
-// nothing; \L \l \O \o \K \k toggle lines and draw nothing; \H \W \Q \T \A \C \c \F \f
-// \p take an argument up to ';' and draw nothing; \S top/bottom; (also # and ^ as the
-// separator) is a stack; \U+XXXX is the character with that code. A tab is a space.
-// Any other backslash sequence is drawn as written.
+// non-breaking space; \\ \{ \} are the literal characters; braces group: a format set
+// inside them ends at the closing brace. Codes that change the format, each up to ';':
+//   \H<h>;  height h in drawing units; \H<f>x; f times the current height
+//   \W<w>;  width factor w; \W<f>x; f times the current one
+//   \Q<a>;  oblique angle a in degrees
+//   \T<t>;  tracking t (each character's advance times t), held within [0.75, 4]
+//   \A<n>;  vertical alignment within the line: 0 baseline, 1 centre, 2 top
+//   \f<name>|b1|i1|...;  font by family or file name, bold and italic flags; \F<file>;
+// \p<options>; sets the paragraph's options; its tab stops are the values of the t
+// option (\pxt4,8,12; or \pt4,8;), in drawing units from the line's start. A tab
+// advances to the next stop, past the last one to the next multiple of 4 x the
+// paragraph's text height. \L \l \O \o \K \k toggle lines and \C \c set colours: they
+// draw nothing and change no size. \S top/bottom; is a stack (also # and ^ as the
+// separator); \U+XXXX is the character with that code. Any other backslash sequence is
+// drawn as written. Values that are not numbers, or not finite and above 0 where a size
+// is meant, leave the format as it was.
 //
 // Error contract: never fails; a code cut off by the end of the contents ends there.
 #pragma once
@@ -16,15 +28,49 @@
 
 namespace qvsim {
 
+// A font a paragraph names; the empty name with no flags is the paragraph's own font.
+struct MTextFontChoice {
+    std::string name;
+    bool bold = false, italic = false;
+    bool operator==(const MTextFontChoice&) const = default;
+};
+
+struct MTextFormat {
+    double height = 1.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;  // radians
+    double tracking = 1.0;
+    int align = 0;  // 0 baseline, 1 centre, 2 top
+    int font = 0;   // index into MTextContents::fonts
+};
+
 struct MTextPiece {
-    enum class Kind { Text, Space, Stack };
+    enum class Kind { Text, Space, Tab, Stack };
     Kind kind = Kind::Text;
     std::u32string text;         // Text: characters without breaks; Space: blanks that may break
     std::u32string top, bottom;  // Stack: its two parts
+    char32_t separator = U'/';   // Stack: '/', '#' or '^'
+    MTextFormat format;
 };
-using MTextParagraph = std::vector<MTextPiece>;
+
+struct MTextParagraph {
+    std::vector<MTextPiece> pieces;
+    std::vector<double> tabStops;  // ascending
+    MTextFormat start;             // the format in effect where the paragraph begins
+};
+
+struct MTextContents {
+    std::vector<MTextParagraph> paragraphs;
+    std::vector<MTextFontChoice> fonts;  // fonts[0] is the paragraph's own font
+};
 
 // One paragraph for contents without breaks; an empty paragraph for each empty one.
-std::vector<MTextParagraph> parseMTextContents(std::wstring_view contents);
+// `base` is the format the contents start with (its font index is ignored).
+MTextContents parseMTextContents(std::wstring_view contents, const MTextFormat& base);
+
+// The contents with every absolute height (\H without x) and every tab stop (\p t
+// values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is
+// kept as written. Contents without such values come back unchanged.
+std::wstring scaleMTextContents(std::wstring_view contents, double factor);
 
 }  // namespace qvsim

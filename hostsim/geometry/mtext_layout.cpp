@@ -14,6 +14,8 @@ namespace {
 constexpr double kStackScale = 0.45;
 constexpr double kStackRaise = 0.55;
 constexpr double kPitchPerHeight = 5.0 / 3.0;
+constexpr double kTabsPerHeight = 4.0;
+constexpr double kAlignShare[3] = {0.0, 0.5, 1.0};  // \A0 baseline, \A1 centre, \A2 top
 
 std::wstring wide(std::u32string_view s)
 {
@@ -23,22 +25,43 @@ std::wstring wide(std::u32string_view s)
     return out;
 }
 
+TextLineStyle styleOf(const MTextFormat& f, double heightShare = 1.0)
+{
+    TextLineStyle style{f.height * heightShare, f.widthFactor, f.oblique, false, false};
+    style.tracking = f.tracking;
+    return style;
+}
+
+// A piece aligned to the centre or top of its line, raised once the line's height is
+// known: the height it was set at, and its ink's height span or its runs.
+struct Raise {
+    double height = 0.0;
+    int align = 0;  // 0: on the baseline
+};
+struct RaisedInk {
+    Extent ys;
+    Raise raise;
+};
+
 // Measured pieces laid end to end: the ink and blanks they cover relative to their
-// start, how far the pen moved, and the runs to draw.
+// start, how far the pen moved, the tallest height among them, and the runs to draw.
 struct Segment {
-    Extent xs, ys;
+    Extent xs, ys;  // ys: the pieces on the baseline
+    std::vector<RaisedInk> raised;
+    double tallest = 0.0;
     double advance = 0.0;
     std::vector<MTextRun> runs;
+    std::vector<Raise> runRaises;  // one per run
     std::wstring text;
 
-    void addBox(const TextLineBox& box, double x, double dy)
+    void addBox(const TextLineBox& box, double x, double dy, Extent& into)
     {
         if (box.xMin == 0.0 && box.xMax == 0.0 && box.yMin == 0.0 && box.yMax == 0.0)
             return;  // nothing drawn
         xs.include(x + box.xMin);
         xs.include(x + box.xMax);
-        ys.include(dy + box.yMin);
-        ys.include(dy + box.yMax);
+        into.include(dy + box.yMin);
+        into.include(dy + box.yMax);
     }
 
     void append(const Segment& s)
@@ -46,25 +69,37 @@ struct Segment {
         if (!s.xs.empty) {
             xs.include(advance + s.xs.min);
             xs.include(advance + s.xs.max);
+        }
+        if (!s.ys.empty) {
             ys.include(s.ys.min);
             ys.include(s.ys.max);
         }
+        tallest = std::max(tallest, s.tallest);
+        raised.insert(raised.end(), s.raised.begin(), s.raised.end());
         if (s.runs.empty() && s.text.empty()) {  // measured for its size alone
             advance += s.advance;
             return;
         }
-        for (MTextRun run : s.runs) {
+        for (std::size_t i = 0; i < s.runs.size(); ++i) {
+            MTextRun run = s.runs[i];
             run.x += advance;
-            // Runs of the same size and level continue each other.
-            if (!runs.empty() && runs.back().heightScale == run.heightScale &&
-                runs.back().baselineDy == run.baselineDy && run.baselineDy == 0.0) {
+            // Runs of the same font, style and level continue each other.
+            if (!runs.empty() && runRaises.back().align == 0 && s.runRaises[i].align == 0 &&
+                continues(runs.back(), run)) {
                 runs.back().text += run.text;
             } else {
                 runs.push_back(std::move(run));
+                runRaises.push_back(s.runRaises[i]);
             }
         }
         text += s.text;
         advance += s.advance;
+    }
+
+    static bool continues(const MTextRun& a, const MTextRun& b)
+    {
+        return a.font == b.font && a.height == b.height && a.widthFactor == b.widthFactor && a.oblique == b.oblique &&
+               a.tracking == b.tracking && a.baselineDy == 0.0 && b.baselineDy == 0.0;
     }
 
     double leftEdge() const { return xs.empty ? 0.0 : std::min(0.0, xs.min); }
@@ -74,53 +109,131 @@ struct Segment {
 class Layout {
 public:
     // Without `keepLines` only the size is worked out: no line, run or text is kept.
-    Layout(const Font& font, double height, double definedWidth, double lineSpacing,
+    Layout(const Font& font, std::string_view drawingFolder, double height, double definedWidth, double lineSpacing,
            double widthFactor, double oblique, bool keepLines)
-        : m_font(font), m_height(height), m_definedWidth(definedWidth),
-          m_pitch(kPitchPerHeight * height * lineSpacing), m_style{height, widthFactor, oblique, false, false},
-          m_keepLines(keepLines)
+        : m_font(font), m_folder(drawingFolder), m_height(height), m_definedWidth(definedWidth),
+          m_spacing(lineSpacing), m_pitch(kPitchPerHeight * height * lineSpacing), m_keepLines(keepLines)
     {
-        m_small = m_style;
-        m_small.height = height * kStackScale;
+        m_base.height = height;
+        m_base.widthFactor = widthFactor;
+        m_base.oblique = oblique;
     }
 
     MTextLayout run(std::wstring_view contents)
     {
-        std::vector<MTextParagraph> paragraphs = parseMTextContents(contents);
-        if (paragraphs.size() == 1 && paragraphs.front().empty())
+        const MTextContents parsed = parseMTextContents(contents, m_base);
+        if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieces.empty())
             return {};
-        for (const MTextParagraph& p : paragraphs)
+        resolveFonts(parsed.fonts);
+        for (const MTextParagraph& p : parsed.paragraphs)
             layParagraph(p);
         finish();
         return std::move(m_out);
     }
 
 private:
+    void resolveFonts(const std::vector<MTextFontChoice>& fonts)
+    {
+        m_fonts.assign(1, &m_font);
+        for (std::size_t i = 1; i < fonts.size(); ++i)
+            m_fonts.push_back(
+                &findFontFace(FaceRequest{fonts[i].name, fonts[i].bold, fonts[i].italic, std::string(m_folder), &m_font}));
+    }
+
+    const Font& fontOf(const MTextFormat& f) const
+    {
+        return f.font >= 0 && static_cast<std::size_t>(f.font) < m_fonts.size() ? *m_fonts[f.font] : m_font;
+    }
+
+    void addRun(Segment& s, std::wstring text, double x, double dy, const MTextFormat& f, double heightShare) const
+    {
+        const TextLineStyle style = styleOf(f, heightShare);
+        s.runs.push_back(
+            MTextRun{std::move(text), x, dy, &fontOf(f), style.height, style.widthFactor, style.oblique, style.tracking});
+        s.runRaises.push_back(Raise{f.height, f.align});
+    }
+
+    // The piece's ink goes with the baseline, or, aligned in its line, is kept apart.
+    Extent& ysFor(Segment& s, const MTextFormat& f) const
+    {
+        if (f.align == 0)
+            return s.ys;
+        s.raised.push_back(RaisedInk{{}, Raise{f.height, f.align}});
+        return s.raised.back().ys;
+    }
+
     Segment measure(const MTextPiece& piece) const
     {
+        const MTextFormat& f = piece.format;
+        const Font& font = fontOf(f);
         Segment s;
+        s.tallest = f.height;
         if (piece.kind != MTextPiece::Kind::Stack) {
-            const TextLineBox box = measureCodePoints(m_font, piece.text, m_style);
-            s.addBox(box, 0.0, 0.0);
+            const TextLineBox box = measureCodePoints(font, piece.text, styleOf(f));
+            s.addBox(box, 0.0, 0.0, ysFor(s, f));
             s.advance = box.advance;
             if (m_keepLines) {
                 s.text = wide(piece.text);
-                s.runs.push_back(MTextRun{s.text, 0.0, 0.0, 1.0});
+                addRun(s, s.text, 0.0, 0.0, f, 1.0);
             }
             return s;
         }
-        const TextLineBox top = measureCodePoints(m_font, piece.top, m_small);
-        const TextLineBox bottom = measureCodePoints(m_font, piece.bottom, m_small);
-        s.advance = std::max(top.advance, bottom.advance);
-        const double topX = (s.advance - top.advance) / 2.0, bottomX = (s.advance - bottom.advance) / 2.0;
-        const double raise = kStackRaise * m_height;
-        s.addBox(top, topX, raise);
-        s.addBox(bottom, bottomX, 0.0);
+        const TextLineStyle small = styleOf(f, kStackScale);
+        const TextLineBox top = measureCodePoints(font, piece.top, small);
+        const TextLineBox bottom = measureCodePoints(font, piece.bottom, small);
+        double topX = 0.0, bottomX = 0.0;
+        if (piece.separator == U'#') {
+            bottomX = top.advance;
+            s.advance = top.advance + bottom.advance;
+        } else {
+            s.advance = std::max(top.advance, bottom.advance);
+            if (piece.separator == U'/') {
+                topX = (s.advance - top.advance) / 2.0;
+                bottomX = (s.advance - bottom.advance) / 2.0;
+            }
+        }
+        const double raise = kStackRaise * f.height;
+        Extent& ys = ysFor(s, f);
+        s.addBox(top, topX, raise, ys);
+        s.addBox(bottom, bottomX, 0.0, ys);
         if (!m_keepLines)
             return s;
-        s.runs.push_back(MTextRun{wide(piece.top), topX, raise, kStackScale});
-        s.runs.push_back(MTextRun{wide(piece.bottom), bottomX, 0.0, kStackScale});
+        addRun(s, wide(piece.top), topX, raise, f, kStackScale);
+        addRun(s, wide(piece.bottom), bottomX, 0.0, f, kStackScale);
         s.text = wide(piece.top) + L"/" + wide(piece.bottom);
+        return s;
+    }
+
+    // The next tab stop after x: the paragraph's own stops, then multiples of 4 x the
+    // text height.
+    double nextTabStop(const MTextParagraph& paragraph, double x) const
+    {
+        for (double stop : paragraph.tabStops)
+            if (stop > x)
+                return stop;
+        const double interval = kTabsPerHeight * m_height;
+        return (std::floor(x / interval) + 1.0) * interval;
+    }
+
+    // Spaces and tabs between two words, measured where they begin on the line.
+    Segment measureBlanks(const MTextParagraph& paragraph, const std::vector<const MTextPiece*>& blanks, double at) const
+    {
+        Segment s;
+        for (const MTextPiece* piece : blanks) {
+            if (piece->kind != MTextPiece::Kind::Tab) {
+                s.append(measure(*piece));
+                continue;
+            }
+            Segment tab;
+            tab.tallest = piece->format.height;
+            tab.advance = nextTabStop(paragraph, at + s.advance) - (at + s.advance);
+            tab.xs.include(0.0);
+            tab.xs.include(tab.advance);
+            tab.ys.include(0.0);
+            if (m_keepLines)
+                tab.text = L"\t";
+            s.append(tab);
+        }
         return s;
     }
 
@@ -145,26 +258,29 @@ private:
     void layParagraph(const MTextParagraph& paragraph)
     {
         const bool wrap = m_definedWidth > 0.0;
-        Segment line, spaces, word;
+        Segment line, word;
+        std::vector<const MTextPiece*> blanks;
         bool lineHasWord = false, inWord = false;
         auto placeWord = [&] {
             if (!inWord)
                 return;
+            const Segment spaces = measureBlanks(paragraph, blanks, line.advance);
             if (wrap && lineHasWord && !fits(line, spaces, word)) {
-                emit(line);
+                emit(line, paragraph);
                 line = Segment{};
             } else {
                 line.append(spaces);
             }
             line.append(word);
             lineHasWord = true;
-            spaces = word = Segment{};
+            word = Segment{};
+            blanks.clear();
             inWord = false;
         };
-        for (const MTextPiece& piece : paragraph) {
-            if (piece.kind == MTextPiece::Kind::Space) {
+        for (const MTextPiece& piece : paragraph.pieces) {
+            if (piece.kind == MTextPiece::Kind::Space || piece.kind == MTextPiece::Kind::Tab) {
                 placeWord();
-                spaces.append(measure(piece));
+                blanks.push_back(&piece);
             } else {
                 word.append(measure(piece));
                 inWord = true;
@@ -172,27 +288,46 @@ private:
         }
         placeWord();
         // Blanks that end the paragraph count unless they would overrun the width.
+        const Segment spaces = measureBlanks(paragraph, blanks, line.advance);
         if (!wrap || !lineHasWord || fits(line, spaces, Segment{}))
             line.append(spaces);
-        emit(line);
+        emit(line, paragraph);
     }
 
-    void emit(const Segment& s)
+    void emit(const Segment& s, const MTextParagraph& paragraph)
     {
+        // A line's height is its tallest piece's; an empty line has the paragraph's.
+        const double height = s.tallest > 0.0 ? s.tallest : paragraph.start.height;
         MTextLine line;
         line.leftEdge = s.leftEdge();
         line.width = s.rightEdge() - line.leftEdge;
         line.x = -line.leftEdge;
-        line.baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;
-        if (!s.ys.empty)
-            m_lowest = std::min(m_lowest, line.baselineY + s.ys.min);
+        m_plainHeights = m_plainHeights && height == m_height;
+        if (m_plainHeights)
+            line.baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;
+        else
+            line.baselineY = m_lineCount == 0 ? -height : m_lastBaseline - kPitchPerHeight * height * m_spacing;
+        Extent ys = s.ys;
+        std::vector<MTextRun> runs = m_keepLines ? s.runs : std::vector<MTextRun>{};
+        auto upOf = [height](const Raise& r) { return kAlignShare[r.align] * (height - r.height); };
+        for (const RaisedInk& r : s.raised) {
+            if (!r.ys.empty) {
+                ys.include(r.ys.min + upOf(r.raise));
+                ys.include(r.ys.max + upOf(r.raise));
+            }
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            if (s.runRaises[i].align != 0)
+                runs[i].baselineDy += upOf(s.runRaises[i]);
+        if (!ys.empty)
+            m_lowest = std::min(m_lowest, line.baselineY + ys.min);
         ++m_lineCount;
         m_widest = std::max(m_widest, line.width);
         m_lastBaseline = line.baselineY;
         if (!m_keepLines)
             return;
         line.text = s.text;
-        line.runs = s.runs;
+        line.runs = std::move(runs);
         m_out.lines.push_back(std::move(line));
     }
 
@@ -204,9 +339,12 @@ private:
     }
 
     const Font& m_font;
-    double m_height, m_definedWidth, m_pitch;
-    TextLineStyle m_style, m_small;
+    std::string_view m_folder;
+    double m_height, m_definedWidth, m_spacing, m_pitch;
+    MTextFormat m_base;
+    std::vector<const Font*> m_fonts;
     bool m_keepLines;
+    bool m_plainHeights = true;
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;
     double m_widest = 0.0;
@@ -234,20 +372,22 @@ bool usableArguments(double textHeight, double& definedWidth, double& lineSpacin
 
 MTextLayout layoutMText(const Font& font, std::wstring_view contents, double textHeight,
                         double definedWidth, double lineSpacingFactor, double widthFactor,
-                        double oblique)
+                        double oblique, std::string_view drawingFolder)
 {
     if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
         return {};
-    return Layout(font, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, true).run(contents);
+    return Layout(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, true)
+        .run(contents);
 }
 
 MTextSize measureMText(const Font& font, std::wstring_view contents, double textHeight, double definedWidth,
-                       double lineSpacingFactor, double widthFactor, double oblique)
+                       double lineSpacingFactor, double widthFactor, double oblique, std::string_view drawingFolder)
 {
     if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
         return {};
     const MTextLayout size =
-        Layout(font, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, false).run(contents);
+        Layout(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, false)
+            .run(contents);
     return {size.actualWidth, size.actualHeight};
 }
 
@@ -256,7 +396,7 @@ MTextLayout layoutMText(const FontSpec& font, std::wstring_view contents, double
                         double oblique)
 {
     return layoutMText(findFont(font), contents, textHeight, definedWidth, lineSpacingFactor,
-                       widthFactor, oblique);
+                       widthFactor, oblique, font.drawingFolder);
 }
 
 double alignedLineX(const MTextLine& line, double frameWidth, int column)

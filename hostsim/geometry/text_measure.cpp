@@ -32,20 +32,22 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
 
     Extent xs, ys;  // font units, x before the width factor
     double pen = 0.0;
+    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
     for (char32_t c : chars) {
         const GlyphMetrics& g = font.glyph(c);
+        const double advance = tracking == 1.0 ? g.advance : g.advance * tracking;
         if (g.hasInk) {
             const Extent e = font.shearedXExtent(c, shear);
             xs.include(pen + e.min);
             xs.include(pen + e.max);
             ys.include(g.yMin);
             ys.include(g.yMax);
-        } else if (g.advance > 0.0) {
+        } else if (advance > 0.0) {
             xs.include(pen);
-            xs.include(pen + g.advance);
+            xs.include(pen + advance);
             ys.include(0.0);
         }
-        pen += g.advance;
+        pen += advance;
     }
     box.advance = std::max(0.0, k * w * pen);
     if (xs.empty)
@@ -84,7 +86,7 @@ TextLineBox measureTextLine(const Font& font, std::wstring_view text, const Text
         return std::memcmp(&a.height, &b.height, sizeof(double)) == 0 &&
                std::memcmp(&a.widthFactor, &b.widthFactor, sizeof(double)) == 0 &&
                std::memcmp(&a.oblique, &b.oblique, sizeof(double)) == 0 && a.mirrorX == b.mirrorX &&
-               a.mirrorY == b.mirrorY;
+               a.mirrorY == b.mirrorY && std::memcmp(&a.tracking, &b.tracking, sizeof(double)) == 0;
     };
     if (last.font == &font && last.generation == fontCacheGeneration() && same(last.style, style) &&
         last.text == text)

@@ -43,6 +43,9 @@ struct TextLineStyle {
     double oblique = 0.0;  // radians
     bool mirrorX = false;
     bool mirrorY = false;
+    // Paragraph text's tracking (\T): each character's advance is scaled by it, the
+    // glyphs keep their size. Single-line text always has 1.
+    double tracking = 1.0;
 };
 
 TextLineBox measureTextLine(const FontSpec& font, std::wstring_view text, double height,

@@ -179,11 +179,8 @@ private:
         const QvGePoint3d topLeft = p.location - d * (0.5 * column * w) + up * (0.5 * row * h);
         const PlanAffine toPlan = frameToPlan(xform, topLeft, d, up, p.normal.normal());
 
-        const TextStyle* style = m_db.styleOf(m.style);
-        const ParagraphStyle look{m.textHeight, style ? style->widthFactor : 1.0, style ? style->oblique : 0.0};
-        const Font& font = findFont(fontSpecOf(m.style, &m_db));
         Shape& glyphs = newShape(ShapeRole::Glyphs, r);
-        appendParagraphGlyphs(font, layout, look, w, column, toPlan, glyphs.path);
+        appendParagraphGlyphs(layout, w, column, toPlan, glyphs.path);
 
         newShape(ShapeRole::TextBox, r).path = polygonPath(
             {toPlan.apply(0.0, -h), toPlan.apply(w, -h), toPlan.apply(w, 0.0), toPlan.apply(0.0, 0.0)});

@@ -30,6 +30,7 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
     const double slant = std::tan(oblique);
     const double sx = style.mirrorX ? -1.0 : 1.0;
     const double sy = style.mirrorY ? -1.0 : 1.0;
+    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
     double pen = 0.0;  // font units
     for (char32_t c : chars) {
         const std::vector<PathCommand>& outline = font.outline(c);
@@ -39,24 +40,25 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
             const PlanAffine glyphToFrame{sx * k * w, 0.0, sx * k * slant, sy * k, sx * k * w * pen, 0.0};
             appendMapped(outline, frameToPlan.after(glyphToFrame), out);
         }
-        pen += font.glyph(c).advance;
+        pen += font.glyph(c).advance * tracking;
     }
 }
 
-void appendParagraphGlyphs(const Font& font, const MTextLayout& layout, const ParagraphStyle& style,
-                           double boxWidth, int column, const PlanAffine& frameToPlan,
+void appendParagraphGlyphs(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
                            std::vector<PathCommand>& out)
 {
     std::u32string chars;
     for (const MTextLine& line : layout.lines) {
         const double lineX = alignedLineX(line, boxWidth, column);
         for (const MTextRun& run : line.runs) {
+            if (!run.font)
+                continue;
             chars.clear();
             appendCodePoints(run.text, chars);
-            const TextLineStyle runStyle{style.textHeight * run.heightScale, style.widthFactor, style.oblique,
-                                         false, false};
+            TextLineStyle runStyle{run.height, run.widthFactor, run.oblique, false, false};
+            runStyle.tracking = run.tracking;
             const PlanAffine runToFrame{1.0, 0.0, 0.0, 1.0, lineX + run.x, line.baselineY + run.baselineDy};
-            appendLineGlyphs(font, chars, runStyle, frameToPlan.after(runToFrame), out);
+            appendLineGlyphs(*run.font, chars, runStyle, frameToPlan.after(runToFrame), out);
         }
     }
 }

@@ -23,14 +23,9 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
 
 // A laid-out paragraph in a frame whose top-left corner is the origin (x along the
 // reading direction, y up); lines aligned in a box `boxWidth` wide by `column`
-// (0 left, 1 centre, 2 right) of the attachment.
-struct ParagraphStyle {
-    double textHeight = 1.0;
-    double widthFactor = 1.0;
-    double oblique = 0.0;
-};
-void appendParagraphGlyphs(const Font& font, const MTextLayout& layout, const ParagraphStyle& style,
-                           double boxWidth, int column, const PlanAffine& frameToPlan,
+// (0 left, 1 centre, 2 right) of the attachment. Each run is drawn in its own font
+// and style, as the layout measured it.
+void appendParagraphGlyphs(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
                            std::vector<PathCommand>& out);
 
 }  // namespace qvsim

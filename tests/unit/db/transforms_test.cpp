@@ -204,3 +204,34 @@ TEST_F(Transforms, TextInATiltedPlaneStaysInIt)
 }
 
 }  // namespace
+
+// A uniform scale of a paragraph scales the heights written into its contents too: the
+// paragraph looks the same, only larger; rotating or moving it leaves them as written.
+TEST_F(Transforms, ScalingAParagraphScalesTheHeightsInItsContents)
+{
+    const struct {
+        const char* name;
+        QvGeMatrix3d matrix;
+        double factor;
+    } cases[] = {
+        {"scaled", QvGeMatrix3d::scaling(2.0, QvGePoint3d(5, 5, 0)), 2.0},
+        {"turned", QvGeMatrix3d::rotation(0.3, QvGeVector3d::kZAxis), 1.0},
+    };
+    const wchar_t* original = L"{\\H1.5;Title}\\Psmall {\\H0.5x;half}";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QvDbMText* m = nullptr;
+        ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(m->setContents(original), Qvhx::eOk);
+        const double width = m->actualWidth(), height = m->actualHeight(nullptr);
+        m->close();
+        ASSERT_EQ(transform("30", c.matrix), Qvhx::eOk);
+        ASSERT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForRead), Qvhx::eOk);
+        EXPECT_EQ(std::wstring(m->contents()),
+                  c.factor == 1.0 ? std::wstring(original) : std::wstring(L"{\\H3;Title}\\Psmall {\\H0.5x;half}"));
+        EXPECT_NEAR(m->actualWidth(), c.factor * width, 1e-9);
+        EXPECT_NEAR(m->actualHeight(nullptr), c.factor * height, 1e-9);
+        m->close();
+    }
+    expectNothingHeld();
+}

@@ -92,15 +92,16 @@ TEST(MTextLayout, WrapEdgeCases)
     EXPECT_DOUBLE_EQ(unwrapped.actualWidth, plain(L"ab ab ab  ", h).advance);
 }
 
-TEST(MTextLayout, InlineCodesAreNotMeasured)
+// Codes that only colour, underline or escape change nothing of the size (the codes
+// that do are checked against the font file in mtext_codes_test.cpp).
+TEST(MTextLayout, CodesThatChangeNoSize)
 {
     const struct {
         const wchar_t* contents;
         const wchar_t* shown;
     } cases[] = {
-        {L"{\\fSans Bold|b1|i0|c0|p34;Hello}", L"Hello"},
         {L"\\C1;Red\\c16711680; text", L"Red text"},
-        {L"\\H2.5x;Big\\W0.8;\\Q15;\\T1.2;\\A1;", L"Big"},
+        {L"Big\\W0.8;\\Q15;\\T1.2;\\A1;", L"Big"},
         {L"\\LUnder\\l \\OOver\\o \\KStrike\\k", L"Under Over Strike"},
         {L"a\\\\b \\{c\\}", L"a\\b {c}"},
         {L"\\pxi-3,l3,t3;Indent", L"Indent"},
@@ -127,7 +128,7 @@ TEST(MTextLayout, StacksAreTwoSmallParts)
     ASSERT_EQ(m.lines[0].runs.size(), 2u);
     EXPECT_EQ(m.lines[0].runs[0].text, L"12");
     EXPECT_EQ(m.lines[0].runs[1].text, L"3");
-    EXPECT_DOUBLE_EQ(m.lines[0].runs[0].heightScale, 0.45);
+    EXPECT_DOUBLE_EQ(m.lines[0].runs[0].height, 0.45 * h);
     EXPECT_DOUBLE_EQ(m.lines[0].runs[0].baselineDy, 0.55 * h);
     // As wide as the wider part at the small size, and within the line's cap height.
     const TextLineBox top = plain(L"12", 0.45 * h);

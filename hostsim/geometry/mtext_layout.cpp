@@ -52,6 +52,8 @@ struct Segment {
     double advance = 0.0;
     std::vector<MTextRun> runs;
     std::vector<Raise> runRaises;  // one per run
+    bool startJoinable = true;     // whether the first run may continue a run before the segment
+    bool joinable = true;          // whether a run appended next may continue the last one
     std::wstring text;
 
     void addBox(const TextLineBox& box, double x, double dy, Extent& into)
@@ -80,18 +82,24 @@ struct Segment {
             advance += s.advance;
             return;
         }
+        // A stretch drawn by no run (a tab) ends the run before it: runs continue each
+        // other only where the pen did not move between them.
+        const bool hadRuns = !runs.empty();
         for (std::size_t i = 0; i < s.runs.size(); ++i) {
             MTextRun run = s.runs[i];
             run.x += advance;
-            // Runs of the same font, style and level continue each other.
-            if (!runs.empty() && runRaises.back().align == 0 && s.runRaises[i].align == 0 &&
-                continues(runs.back(), run)) {
+            const bool joins = i == 0 && joinable && s.startJoinable && !runs.empty() &&
+                               runRaises.back().align == 0 && s.runRaises[i].align == 0 && continues(runs.back(), run);
+            if (joins) {
                 runs.back().text += run.text;
             } else {
                 runs.push_back(std::move(run));
                 runRaises.push_back(s.runRaises[i]);
             }
         }
+        if (!hadRuns)
+            startJoinable = startJoinable && (s.runs.empty() ? s.advance == 0.0 : s.startJoinable);
+        joinable = s.runs.empty() ? joinable && s.advance == 0.0 : s.joinable;
         text += s.text;
         advance += s.advance;
     }

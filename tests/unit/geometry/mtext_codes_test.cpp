@@ -205,6 +205,21 @@ TEST(MTextCodes, TabsBreakLinesLikeSpaces)
     EXPECT_LE(m.actualWidth, narrow);
 }
 
+TEST(MTextCodes, TextAfterATabIsDrawnAtTheStop)
+{
+    const MTextLayout m = layoutMText(kSans, L"Room\tArea \\H2x;x\tB", 1.0, 0.0, 1.0, 1.0);
+    ASSERT_EQ(m.lines.size(), 1u);
+    const std::vector<MTextRun>& runs = m.lines[0].runs;
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].text, L"Room");
+    EXPECT_EQ(runs[1].text, L"Area ");
+    EXPECT_DOUBLE_EQ(runs[1].x, 4.0);
+    EXPECT_EQ(runs[2].text, L"x");
+    EXPECT_EQ(runs[2].height, 2.0);
+    EXPECT_EQ(runs[3].text, L"B");
+    EXPECT_DOUBLE_EQ(runs[3].x, 12.0);
+}
+
 TEST(MTextCodes, BadValuesLeaveTheFormatAsItWas)
 {
     const MTextLayout plain = layoutMText(kSans, L"text", 1.0, 0.0, 1.0, 1.0);

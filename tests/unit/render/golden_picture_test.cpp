@@ -60,6 +60,9 @@ protected:
 const GoldenCase kCases[] = {
     // Every kind and look the renderer draws, with the overlays.
     {"render_texts", "render_texts.json", qvsim::RenderOptions{}, nullptr},
+    // Paragraphs whose format codes change height, width, slant, tracking, face and
+    // alignment, with stacks and tab stops: each piece drawn as it is measured.
+    {"render_codes", "render_codes.json", qvsim::RenderOptions{}, nullptr},
     // One command scales a centred text about its point and turns a right-justified one
     // about its point: the before panel shows the drawing as loaded.
     {"render_texts_before_after", "render_texts.json", beforeAfter(),

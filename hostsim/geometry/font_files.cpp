@@ -5,10 +5,6 @@
 #include <system_error>
 
 namespace qvsim {
-namespace {
-
-namespace fs = std::filesystem;
-
 std::string asciiLower(std::string_view s)
 {
     std::string out(s);
@@ -17,6 +13,10 @@ std::string asciiLower(std::string_view s)
             c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 }  // namespace
 

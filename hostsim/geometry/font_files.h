@@ -11,6 +11,9 @@
 
 namespace qvsim {
 
+// Font file and family names are matched without regard to ASCII case.
+std::string asciiLower(std::string_view s);
+
 // The plain file name of a style's font entry: the part after the last '/' or '\',
 // "" when nothing usable is left ("", ".", ".." or a name with control characters).
 std::string fontFileName(std::string_view styleFont);

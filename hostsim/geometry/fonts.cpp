@@ -146,15 +146,6 @@ std::vector<PathCommand> boxOutline(double x0, double y0, double x1, double y1)
             at(K::LineTo, x0, y1), at(K::LineTo, x0, y0), PathCommand{K::Close}};
 }
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::uint64_t bitsOf(double v)
 {
     std::uint64_t bits;
@@ -458,7 +449,7 @@ private:
         }
         if (byFile && byFile->isBold() == request.bold && byFile->isItalic() == request.italic)
             return byFile;
-        const std::string family = byFile ? byFile->family() : lowerAscii(request.name);
+        const std::string family = byFile ? byFile->family() : asciiLower(request.name);
         if (family.empty())
             return byFile;
         const Font* anyFace = nullptr;
@@ -503,7 +494,7 @@ private:
             if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
                 continue;
             if (FT_IS_SCALABLE(face) && face->family_name)
-                it->second.push_back({path, lowerAscii(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                it->second.push_back({path, asciiLower(face->family_name), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
                                       (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
             FT_Done_Face(face);
         }
@@ -552,7 +543,7 @@ private:
             impl->symbolCharmap = true;
         impl->unitsPerEm = face->units_per_EM;
         impl->capHeight = capHeightOf(*impl);
-        impl->family = lowerAscii(face->family_name ? face->family_name : "");
+        impl->family = asciiLower(face->family_name ? face->family_name : "");
         impl->bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
         impl->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
         slot = std::make_unique<Font>(std::move(impl));

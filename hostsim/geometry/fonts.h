@@ -13,12 +13,13 @@
 //   [X] single-line text boxes: width factor, oblique, backward, upside down, spaces,
 //       %% codes (%%d %%p %%c %%% %%u %%o %%nnn)
 //   [X] justification offsets of the 15 single-line justifications; aligned and fit
-//   [X] paragraph layout: \P, word wrap at the defined width, line pitch, inline codes
-//       stripped, stacks (\S) as two small parts, \U+XXXX
+//   [X] paragraph layout: \P, word wrap at the defined width, line pitch by each
+//       line's tallest text; format codes applied (\H \W \Q \T \f \F \A, stacks,
+//       tabs and \pxt stops, groups); faces by family name with bold and italic
 //   [X] coordinate systems: world, UCS, an entity's own system (arbitrary-axis rule)
 //   [ ] kerning and complex shaping (each character advances by its own glyph)
-//   [ ] inline changes of height, width, font or tracking in paragraph text (\H \W \f
-//       \T are stripped, not applied); tabs measure as spaces; columns (\N) as breaks
+//   [ ] columns (\N count as paragraph breaks); underline, overline, strike and
+//       colour codes are not drawn; paragraph indents (\pi \pl \pr) are not applied
 //   [ ] font formats FreeType cannot read (stroke fonts): they fall back to DejaVu Sans
 //   [ ] text thickness and vertical text
 //

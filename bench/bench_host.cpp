@@ -63,20 +63,21 @@ void BenchHost::closeDrawing()
     m_writable.shrink_to_fit();
 }
 
-qvsim::Database& BenchHost::useDrawing(std::size_t textCount, bool warm)
+qvsim::Database& BenchHost::useDrawing(std::size_t textCount, bool warm, DrawingMix mix)
 {
-    if (textCount == m_textCount && qvsim::currentDatabase())
+    if (textCount == m_textCount && mix == m_mix && qvsim::currentDatabase())
         return *qvsim::currentDatabase();
     closeDrawing();
     std::unique_ptr<qvsim::Database> db;
     {
-        const std::string json = generateDrawing(textCount, &m_counts);
+        const std::string json = generateDrawing(textCount, &m_counts, mix);
         std::string error;
         if (!qvsim::loadDrawingString(json, db, error))
             giveUp("the generated drawing does not load: " + error);
     }
     qvsim::documentManager().add(std::make_unique<qvsim::Document>(std::move(db), std::string()));
     m_textCount = textCount;
+    m_mix = mix;
     findWritable();
     if (warm)
         for (QvDbObjectId id : m_writable) {

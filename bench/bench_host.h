@@ -33,7 +33,8 @@ public:
     // unless it already is.
     // With `warm`, every text object of a newly loaded drawing is opened once, as the
     // first command would, so that what is measured after is the steady state.
-    qvsim::Database& useDrawing(std::size_t textCount, bool warm = true);
+    // `mix` chooses the plan's mix of kinds or a drawing of one kind only.
+    qvsim::Database& useDrawing(std::size_t textCount, bool warm = true, DrawingMix mix = DrawingMix::Plan);
     // Closes the drawing; the next useDrawing loads afresh.
     void closeDrawing();
     std::size_t textCount() const { return m_textCount; }
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<qvsim::HostSession> m_session;
     std::wstring m_transcript;
     std::size_t m_textCount = static_cast<std::size_t>(-1);
+    DrawingMix m_mix = DrawingMix::Plan;
     DrawingCounts m_counts;
     std::vector<QvDbObjectId> m_writable;
     std::size_t m_writablePlain = 0;

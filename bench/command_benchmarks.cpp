@@ -28,6 +28,7 @@ struct CommandCase {
     // object, or only the plain ones (height mode passes annotative objects over);
     // JUSTIFYTEXT prints no count, so every writable object must have the new pair.
     enum class Expect { All, Plain, Justified } expect;
+    DrawingMix mix = DrawingMix::Plan;
 };
 
 const CommandCase kCases[] = {
@@ -35,6 +36,13 @@ const CommandCase kCases[] = {
     {kScaleTopLeft, L"SCALETEXT", {L"ALL", L"", L"TL", L"5"}, CommandCase::Expect::Plain},
     {kScaleFactor, L"SCALETEXT", {L"ALL", L"", L"Existing", L"S", L"2"}, CommandCase::Expect::All},
     {kJustifyMiddle, L"JUSTIFYTEXT", {L"ALL", L"", L"MC"}, CommandCase::Expect::Justified},
+    // One kind at a time: what a single-line text and what a paragraph costs.
+    {kJustifyOnText, L"JUSTIFYTEXT", {L"ALL", L"", L"MC"}, CommandCase::Expect::Justified, DrawingMix::TextOnly},
+    {kScaleTopLeftOnText, L"SCALETEXT", {L"ALL", L"", L"TL", L"5"}, CommandCase::Expect::Plain, DrawingMix::TextOnly},
+    {kJustifyOnMText, L"JUSTIFYTEXT", {L"ALL", L"", L"MC"}, CommandCase::Expect::Justified, DrawingMix::MTextOnly},
+    {kScaleExistingOnMText, L"SCALETEXT", {L"ALL", L"", L"Existing", L"5"}, CommandCase::Expect::Plain,
+     DrawingMix::MTextOnly},
+    {kScaleTopLeftOnMText, L"SCALETEXT", {L"ALL", L"", L"TL", L"5"}, CommandCase::Expect::Plain, DrawingMix::MTextOnly},
 };
 
 // Every object the command could change now has middle-centre justification.
@@ -113,7 +121,7 @@ double floorPass(BenchHost& host, qvsim::Database& db)
 void runCommand(benchmark::State& state, const CommandCase& c)
 {
     BenchHost& host = BenchHost::instance();
-    qvsim::Database& db = host.useDrawing(static_cast<std::size_t>(state.range(0)));
+    qvsim::Database& db = host.useDrawing(static_cast<std::size_t>(state.range(0)), true, c.mix);
     bool checked = false;
     for (auto _ : state) {
         floorPass(host, db);

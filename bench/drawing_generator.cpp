@@ -157,7 +157,7 @@ std::string hex(std::uint64_t v)
 
 class Generator {
 public:
-    Generator(std::string& out, DrawingCounts& counts) : m_j(out), m_counts(counts) {}
+    Generator(std::string& out, DrawingCounts& counts, DrawingMix mix) : m_j(out), m_counts(counts), m_mix(mix) {}
 
     void drawing(std::size_t textCount)
     {
@@ -247,6 +247,13 @@ private:
     void slot(std::size_t i, std::size_t textCount)
     {
         const std::size_t k = i % kCycle;
+        if (m_mix != DrawingMix::Plan) {
+            if (m_mix == DrawingMix::TextOnly)
+                text(i);
+            else
+                mtext(i);
+            return;
+        }
         switch (slotOf(k)) {
         case Slot::Text: text(i); break;
         case Slot::InsertFirst: insert(i, i + 1 < textCount ? 2 : 1); break;
@@ -369,18 +376,19 @@ private:
     std::uint64_t m_nextHandle = 0x100;
     std::size_t m_textIndex = 0;
     std::size_t m_mtextIndex = 0;
+    DrawingMix m_mix;
 };
 
 }  // namespace
 
-std::string generateDrawing(std::size_t textCount, DrawingCounts* counts)
+std::string generateDrawing(std::size_t textCount, DrawingCounts* counts, DrawingMix mix)
 {
     DrawingCounts local;
     DrawingCounts& c = counts ? *counts : local;
     c = DrawingCounts{};
     std::string out;
     out.reserve(2048 + textCount * 420);
-    Generator(out, c).drawing(textCount);
+    Generator(out, c, mix).drawing(textCount);
     return out;
 }
 

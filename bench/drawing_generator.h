@@ -32,7 +32,12 @@ struct DrawingCounts {
     std::size_t annotative = 0;     // text objects marked annotative
 };
 
+// What the text objects are: the plan's mix above, or only its TEXT (the same 15
+// justifications, rotations and styles) or only its MTEXT, for the cost of one kind.
+enum class DrawingMix { Plan, TextOnly, MTextOnly };
+
 // The drawing file (JSON, UTF-8) with `textCount` text objects.
-std::string generateDrawing(std::size_t textCount, DrawingCounts* counts = nullptr);
+std::string generateDrawing(std::size_t textCount, DrawingCounts* counts = nullptr,
+                            DrawingMix mix = DrawingMix::Plan);
 
 }  // namespace qvbench

@@ -165,6 +165,23 @@ void printSummary(const std::vector<Measurement>& measurements)
         std::printf(" |\n");
     }
 
+    const char* const oneKind[] = {kJustifyOnText, kScaleTopLeftOnText, kJustifyOnMText, kScaleExistingOnMText,
+                                   kScaleTopLeftOnMText};
+    std::printf("\n## One kind: ns per text object\n\n");
+    std::printf("Drawings of TEXT only (the plan's 15 justifications, rotations and styles) or of MTEXT only\n"
+                "(three lines, the 9 attachments, every other one wrapped).\n\n");
+    std::printf("| text objects | JUSTIFYTEXT MC on TEXT | SCALETEXT TL on TEXT | JUSTIFYTEXT MC on MTEXT |"
+                " SCALETEXT Existing on MTEXT | SCALETEXT TL on MTEXT |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|\n");
+    for (long long n : t.sizes()) {
+        if (!t.find(kJustifyOnText, n))
+            continue;
+        std::printf("| %s", grouped(n).c_str());
+        for (const char* c : oneKind)
+            std::printf(" | %s", cell(t.perObject(c, n), 0).c_str());
+        std::printf(" |\n");
+    }
+
     std::printf("\n## Drawing files and memory\n\n");
     std::printf("| text objects | file MB | load MB/s | save MB/s | held B/text after load | held B/text after SCALETEXT |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|\n");
@@ -196,6 +213,14 @@ void printSummary(const std::vector<Measurement>& measurements)
     printTarget(ratioTarget(kScaleExisting, "SCALETEXT Existing <= 5x the floor per object", 5.0));
     printTarget(ratioTarget(kJustifyMiddle, "JUSTIFYTEXT MC <= 15x the floor per object", 15.0));
     printTarget(ratioTarget(kScaleTopLeft, "SCALETEXT TL <= 30x the floor per object", 30.0));
+    auto nsTarget = [&](const char* family, const char* label, double limit) {
+        const auto w = worst([&](long long n) { return t.perObject(family, n); }, true);
+        return Target{label, w, cell(w, 0, " ns"), true, limit};
+    };
+    printTarget(nsTarget(kJustifyOnText, "JUSTIFYTEXT on TEXT <= 1.0 us per object", 1000.0));
+    printTarget(nsTarget(kScaleTopLeftOnText, "SCALETEXT TL on TEXT <= 2.0 us per object", 2000.0));
+    for (const char* family : {kJustifyOnMText, kScaleExistingOnMText, kScaleTopLeftOnMText})
+        printTarget(nsTarget(family, (std::string(family) + " <= 1.0 us per object").c_str(), 1000.0));
 
     // Growth from 10,000 to 1,000,000 text objects, for the floor and every command.
     std::optional<double> growth;

@@ -21,6 +21,12 @@ inline constexpr const char* kScaleExisting = "SCALETEXT_Existing";
 inline constexpr const char* kScaleTopLeft = "SCALETEXT_TL";
 inline constexpr const char* kScaleFactor = "SCALETEXT_factor";
 inline constexpr const char* kJustifyMiddle = "JUSTIFYTEXT_MC";
+// The same commands on drawings of one kind only.
+inline constexpr const char* kJustifyOnText = "JUSTIFYTEXT_MC_on_TEXT";
+inline constexpr const char* kScaleTopLeftOnText = "SCALETEXT_TL_on_TEXT";
+inline constexpr const char* kScaleExistingOnMText = "SCALETEXT_Existing_on_MTEXT";
+inline constexpr const char* kScaleTopLeftOnMText = "SCALETEXT_TL_on_MTEXT";
+inline constexpr const char* kJustifyOnMText = "JUSTIFYTEXT_MC_on_MTEXT";
 inline constexpr const char* kLoad = "load";
 inline constexpr const char* kSave = "save";
 inline constexpr const char* kMemory = "memory";

@@ -110,10 +110,17 @@ const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to
         QvGeMatrix3d m;
     };
     static Entry kept[4];
-    static std::size_t next = 0;
-    for (const Entry& e : kept)
-        if (e.from.kind >= 0 && e.from == from && e.to == to)
-            return e.m;
+    static std::size_t next = 0, last = 0;
+    // The corners of one text go through the same pair of systems: the pair used last
+    // is tried first.
+    if (kept[last].from.kind >= 0 && kept[last].from == from && kept[last].to == to)
+        return kept[last].m;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (kept[i].from.kind >= 0 && kept[i].from == from && kept[i].to == to) {
+            last = i;
+            return kept[i].m;
+        }
+    last = next;
     Entry& e = kept[next];
     next = (next + 1) % 4;
     e.from = from;

@@ -2,6 +2,7 @@
 #include "host/qvge.h"
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 
 const QvGeVector3d QvGeVector3d::kIdentity{0.0, 0.0, 0.0};
@@ -63,16 +64,41 @@ QvGeVector3d& QvGeVector3d::transformBy(const QvGeMatrix3d& m)
     return *this;
 }
 
+namespace {
+
+// A rotation is asked for again and again with the same angle (a text's four corners
+// turned by its rotation): the last matrix is kept with the exact values it was made
+// from, so what is answered is what would be worked out again. The host runs on one
+// thread.
+const QvGeMatrix3d& rotationMatrix(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
+{
+    struct Last {
+        double key[7] = {};
+        bool valid = false;
+        QvGeMatrix3d m;
+    };
+    static Last last;
+    const double key[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
+    if (!last.valid || std::memcmp(key, last.key, sizeof key) != 0) {
+        last.m.setToRotation(angle, axis, center);
+        std::memcpy(last.key, key, sizeof key);
+        last.valid = true;
+    }
+    return last.m;
+}
+
+}  // namespace
+
 QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
 {
-    return transformBy(QvGeMatrix3d::rotation(angle, axis));
+    return transformBy(rotationMatrix(angle, axis, QvGePoint3d::kOrigin));
 }
 
 // ---- points -------------------------------------------------------------------
 
 QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
 {
-    return transformBy(QvGeMatrix3d::rotation(angle, axis, wrtPoint));
+    return transformBy(rotationMatrix(angle, axis, wrtPoint));
 }
 
 QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)

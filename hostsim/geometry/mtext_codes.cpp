@@ -251,8 +251,9 @@ private:
         for (char32_t c : arg.substr(0, bar))
             appendWide(name, c);
         choice.name = utf8FromWide(name);
-        if (code == U'f' && bar != std::u32string_view::npos)
-            for (std::string_view flag : split(narrow(arg.substr(bar + 1)), '|')) {
+        const std::string flags = bar != std::u32string_view::npos ? narrow(arg.substr(bar + 1)) : std::string();
+        if (code == U'f')
+            for (std::string_view flag : split(flags, '|')) {
                 if (flag == "b1")
                     choice.bold = true;
                 else if (flag == "i1")

@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <numbers>
 
+#include "hostsim/base/utf8.h"
 #include "hostsim/geometry/text_codes.h"
 
 namespace qvsim {
@@ -250,7 +251,7 @@ private:
         std::wstring name;
         for (char32_t c : arg.substr(0, bar))
             appendWide(name, c);
-        choice.name = utf8FromWide(name);
+        choice.name = toUtf8(name);
         const std::string flags = bar != std::u32string_view::npos ? narrow(arg.substr(bar + 1)) : std::string();
         if (code == U'f')
             for (std::string_view flag : split(flags, '|')) {

@@ -1,6 +1,6 @@
 // Aligned and fit texts of a drawing made elsewhere: loading settles each to its span,
 // backward ones towards -x of their own frame, and saving and loading again never moves
-// them (a fit text with an oblique angle included).
+// them (fit texts with an oblique angle included, one whose span none reaches).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,9 @@ TEST_F(SpanTextsOnLoad, BackwardTextsKeepTheirSizeAndRotation)
         {"B2", 2.5, 2.351644024414255, 0.0, true},
         // The file's height is rounded to 6 digits: it settles to the span.
         {"B3", 100.0 / kHelloPerHeight, 1.0, std::numbers::pi / 6.0, false},
+        // Slanted by 0.2, "Hello" at 2.5 is wider than its span of 0.5 at any width
+        // factor: none fits, so the text keeps its own.
+        {"B5", 2.5, 0.9, 0.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handle);

@@ -168,6 +168,41 @@ TEST(SpanFit, SpanningToTheBoxsOwnFarEndKeepsTheText)
         }
 }
 
+// A fit text is settled every time a drawing is opened: what one fit gives, the next
+// must keep to the last bit, or the text drifts on every open and save. And where the
+// span is shorter than the slant alone makes the text (an oblique text at a small
+// span), no width factor fits: the text keeps its own.
+TEST(SpanFit, FitIsStableAndKeepsTheWidthFactorWhenNoneFits)
+{
+    const Font& font = findFont(kSans);
+    int reached = 0, unreachable = 0;
+    for (const wchar_t* text : {L"Fitted", L"Label 12", L"AVAVAV", L"T", L"Bearing 12%%d 3"})
+        for (double oblique : {0.2, -0.2, 0.5, -0.7, 1.2})
+            for (double span : {0.5, 3.0, 30.0}) {
+                SCOPED_TRACE(testing::Message() << "oblique " << oblique << " span " << span);
+                TextLineStyle style{2.5, 1.0, oblique, false, false};
+                const SpanFit first = fitBetween(font, text, style, 0.0, 5, {0, 0}, {span, 0});
+                ASSERT_TRUE(first.spanned);
+                style.widthFactor = first.widthFactor;
+                const double far = measureTextLine(font, text, style).xMax;
+                if (std::fabs(far - span) <= 1e-9 * span) {
+                    ++reached;
+                    const SpanFit again = fitBetween(font, text, style, 0.0, 5, {0, 0}, {span, 0});
+                    EXPECT_EQ(again.widthFactor, first.widthFactor);
+                    continue;
+                }
+                // Not reached: the width factor stayed, and even a text squeezed to
+                // nothing is wider than the span.
+                ++unreachable;
+                EXPECT_EQ(first.widthFactor, 1.0);
+                TextLineStyle squeezed = style;
+                squeezed.widthFactor = 1e-6;
+                EXPECT_GT(measureTextLine(font, text, squeezed).xMax, span);
+            }
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(unreachable, 0);
+}
+
 TEST(SpanFit, NothingToSpanKeepsTheCurrentValues)
 {
     const TextLineStyle style{1.0, 1.0, 0.0, false, false};

@@ -112,8 +112,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string module = std::string(QVHX_BIN_DIR) + "/qvTscale.crx";
+    // A drawing without text objects ends the command at the selection, so its script
+    // stops there: the answers after it would be read as commands and refused.
     const std::string script = work + "/qvbench-process.scr";
-    if (!writeFile(script, "SCALETEXT\nALL\n\nExisting\n5\n")) {
+    const std::string emptyScript = work + "/qvbench-process-empty.scr";
+    if (!writeFile(script, "SCALETEXT\nALL\n\nExisting\n5\n") || !writeFile(emptyScript, "SCALETEXT\nALL\n\n")) {
         std::fprintf(stderr, "qvbench-process: cannot write %s\n", script.c_str());
         return 7;
     }
@@ -125,7 +128,8 @@ int main(int argc, char** argv)
         fileBytes = static_cast<double>(json.size());
         if (!writeFile(drawing, json))
             return RunResult{false, 0, 0, "cannot write " + drawing};
-        RunResult r = runProgram({qvhost, "--strict", "--load", module, "--script", script, "--save", saved, drawing},
+        RunResult r = runProgram({qvhost, "--strict", "--load", module, "--script", n == 0 ? emptyScript : script,
+                                  "--save", saved, drawing},
                                  work + "/qvbench-process.out");
         std::remove(drawing.c_str());
         std::remove(saved.c_str());
@@ -156,5 +160,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::remove(script.c_str());
+    std::remove(emptyScript.c_str());
     return status;
 }

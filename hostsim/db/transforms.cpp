@@ -66,8 +66,11 @@ void transformMText(MTextRecord& t, const QvGeMatrix3d& m, double s)
     // Heights and tab stops written into the contents scale with it, so a scaled
     // paragraph looks the same, only larger.
     if (s != 1.0) {
-        t.contents = scaleMTextContents(t.contents, s);
-        t.sizeMemo = {};
+        std::wstring scaled = scaleMTextContents(t.contents, s);
+        if (scaled != t.contents) {
+            t.contents = std::move(scaled);
+            t.sizeMemo = {};  // the memo tells contents apart by their length only
+        }
     }
 }
 

@@ -111,16 +111,21 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
     const std::uint32_t mask = readU32(j.changes, start + 4);
     std::size_t at = start + 8;
     int field = 0;
+    bool contentsChanged = false;
+    const void* contents = target.kind == EntityKind::MText ? &asMTextRecord(target).contents : nullptr;
     forEachStateField(target.kind, [&](auto& live) {
         using T = std::remove_reference_t<decltype(live)>;
         if (mask & (1u << field)) {
             op(at, live);
             at += encodedSize<T>();
+            contentsChanged = contentsChanged || static_cast<const void*>(&live) == contents;
         }
         ++field;
     }, target);
-    if (target.kind == EntityKind::MText)
-        asMTextRecord(target).sizeMemo = MTextSizeMemo{};  // measured from other fields
+    // A paragraph's size memo tells every other field it was measured from apart by
+    // value (a size restored by undo finds its size again), the contents by length only.
+    if (contentsChanged)
+        asMTextRecord(target).sizeMemo = MTextSizeMemo{};
 }
 
 }  // namespace

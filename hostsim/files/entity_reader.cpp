@@ -205,12 +205,20 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
         const QvGeVector3d n = m.normal.normal();
         m.direction = f[kDirection] ? unitVector(v.direction(*f[kDirection], "direction")) : directionOfAngle(n, 0.0);
         // Into the text's plane, unless it lies there already (within rounding, which
-        // projecting again would only move).
-        if (std::fabs(m.direction.dotProduct(n)) > 1e-15)
-            m.direction = m.direction - n * m.direction.dotProduct(n);
-        if (m.direction.isZeroLength())
-            v.fail(f[kDirection] ? f[kDirection]->offset : offset, "\"direction\" must not stand on the text's plane");
-        m.direction = unitVector(m.direction);
+        // projecting again would only move). Repeated until it stays put, so that the
+        // direction saved reads back as itself and a drawing does not drift per load.
+        for (int step = 0; step < 4; ++step) {
+            QvGeVector3d settled = m.direction;
+            if (std::fabs(settled.dotProduct(n)) > 1e-15)
+                settled = settled - n * settled.dotProduct(n);
+            if (settled.isZeroLength())
+                v.fail(f[kDirection] ? f[kDirection]->offset : offset, "\"direction\" must not stand on the text's plane");
+            settled = unitVector(settled);
+            const bool same = settled.x == m.direction.x && settled.y == m.direction.y && settled.z == m.direction.z;
+            m.direction = settled;
+            if (same)
+                break;
+        }
         if (f[kAttachment])
             m.attachment = static_cast<std::uint8_t>(v.integer(*f[kAttachment], "attachment", 1, 9));
         if (f[kWidth]) {

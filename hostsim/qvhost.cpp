@@ -1,6 +1,7 @@
 // qvhost: the simulated drawing host program, kept in the host library. Opens a drawing,
 // loads modules, runs a script or an interactive command line, then saves and draws.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -17,6 +18,9 @@
 #include "hostsim/terminal/history_file.h"
 #include "hostsim/terminal/terminal_source.h"
 #include "hostsim/host_main.h"
+#if defined(QVHX_WITH_WEB)
+#  include "hostsim/web/web_session.h"
+#endif
 
 #if defined(_WIN32)
 #  define WIN32_LEAN_AND_MEAN
@@ -30,6 +34,9 @@ namespace {
 const char kUsage[] =
     "usage: qvhost [--load MODULE]... [--script FILE|-] [--save FILE] [--svg FILE] [--strict]\n"
     "              [--stop-on-error | --keep-going] [DRAWING.json]\n"
+#if defined(QVHX_WITH_WEB)
+    "       qvhost --serve [--port N] [--listen ADDRESS] [--load MODULE]... [DRAWING.json]\n"
+#endif
     "\n"
     "Opens DRAWING.json (or a new empty drawing), loads each MODULE, then reads commands\n"
     "from the script (one input per line; '-' is standard input) or, without --script,\n"
@@ -46,6 +53,12 @@ const char kUsage[] =
     "  --keep-going     carry on after a refused input, also with --strict\n"
     "  --fault KIND:N   make the Nth host call of KIND fail once (OpenForWrite:3, ...);\n"
     "                   at exit, says on standard error whether that call was reached\n"
+#if defined(QVHX_WITH_WEB)
+    "  --serve          work in a browser instead of the terminal: prints the address to\n"
+    "                   open (with its access token); QUIT in the page ends the session\n"
+    "  --port N         the port for --serve (default: any free port)\n"
+    "  --listen ADDR    listen on ADDR instead of 127.0.0.1 (warns: others may reach it)\n"
+#endif
     "  --help           show this text\n"
     "\n"
     "Exit codes: 0 the script ran to its end; 2 bad argument; 3 unreadable drawing;\n"
@@ -102,6 +115,10 @@ int qvhxRunHost(int argc, char** argv)
     bool haveScript = false;
     bool stopOnError = false, keepGoing = false;
     qvsim::HostOptions options;
+#if defined(QVHX_WITH_WEB)
+    bool serve = false;
+    qvsim::ServeOptions serveOptions;
+#endif
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -135,6 +152,25 @@ int qvhxRunHost(int argc, char** argv)
                 savePath = v;
             else
                 svgPath = v;
+#if defined(QVHX_WITH_WEB)
+        } else if (arg == "--serve") {
+            serve = true;
+        } else if (arg == "--port" || arg == "--listen") {
+            const char* v = value(arg.c_str());
+            if (!v)
+                return usageError(arg + " needs a value");
+            if (arg == "--listen") {
+                serveOptions.host = v;
+                if (serveOptions.host.empty() || serveOptions.host == "0.0.0.0" || serveOptions.host == "::")
+                    return usageError("--listen needs the address of one network interface");
+                continue;
+            }
+            char* end = nullptr;
+            const long port = std::strtol(v, &end, 10);
+            if (!*v || *end || port < 1 || port > 65535)
+                return usageError(std::string("--port needs a number from 1 to 65535, not ") + v);
+            serveOptions.port = static_cast<int>(port);
+#endif
         } else if (arg == "--fault") {
             std::string error;
             if (i + 1 >= argc || !qvsim::parseFaultOption(argv[++i], error))
@@ -156,6 +192,15 @@ int qvhxRunHost(int argc, char** argv)
             return usageError(why);
     }
 
+#if defined(QVHX_WITH_WEB)
+    if (serve && haveScript)
+        return usageError("--serve takes its input from the browser: leave out --script");
+    if (!serve && (serveOptions.port != 0 || serveOptions.host != "127.0.0.1"))
+        return usageError("--port and --listen go with --serve");
+    const bool terminalInput = !serve;  // the browser front end brings its own input
+#else
+    const bool terminalInput = true;
+#endif
     // Tab at the idle prompt completes the names of the session's commands.
     const qvsim::HostSession* running = nullptr;
     if (haveScript && script != "-") {
@@ -164,6 +209,8 @@ int qvhxRunHost(int argc, char** argv)
             std::fprintf(stderr, "qvhost: cannot read script %s: %s\n", script.c_str(), error.c_str());
             return qvsim::kExitUsage;
         }
+    } else if (!terminalInput) {
+        // The browser front end sets its own input when it starts.
     } else if (!haveScript && qvsim::standardInputIsTerminal()) {
         // A person types: whatever standard output is, the line is edited on the terminal.
         qvsim::TerminalOptions terminal;
@@ -174,8 +221,9 @@ int qvhxRunHost(int argc, char** argv)
         qvsim::useStandardInput();
     }
 
-    // A person at a terminal is asked before a changed drawing is dropped; a script never.
-    options.askToSave = !qvsim::inputFromScript();
+    // A person at a terminal or a browser is asked before a changed drawing is dropped;
+    // a script never.
+    options.askToSave = !terminalInput || !qvsim::inputFromScript();
     qvsim::HostSession session(options);
     running = &session;
     if (!drawing.empty()) {
@@ -195,7 +243,11 @@ int qvhxRunHost(int argc, char** argv)
         }
     }
 
+#if defined(QVHX_WITH_WEB)
+    int code = serve ? qvsim::runWebSession(session, serveOptions) : session.run();
+#else
     int code = session.run();
+#endif
     if (session.stopped()) {
         // A script that stopped half-way leaves its targets as they were.
         savePath.clear();

@@ -12,3 +12,6 @@ fi
 echo
 echo "demo: the edited drawing is demo-out/demo-edited.json; the picture of the plan before"
 echo "      and after the six commands is demo-out/before-after.svg (and .png)."
+echo
+echo "Next, work on the demo in a browser (open the address it prints):"
+echo "  build/bin/qvhost --serve --load build/bin/qvTscale.crx examples/demo.json"

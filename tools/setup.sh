@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 
 # clang and libclang-rt-14-dev: libFuzzer for the short fuzz runs of the test command.
 # libedit-dev: the terminal's line editor; python3-pexpect, python3-pyte: the terminal tests.
+# libcpp-httplib-dev: HTTP for the browser front end (qvhost --serve).
 packages=(cmake g++ make pkg-config libfreetype-dev fonts-dejavu-core rapidjson-dev
           libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin clang libclang-rt-14-dev
-          libedit-dev python3-pexpect python3-pyte)
+          libedit-dev python3-pexpect python3-pyte libcpp-httplib-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
+# The browser test's packages, where they can be installed (else it is skipped).
+tools/setup-browser.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j"$jobs"
 # The same suite built with the sanitizers (build-asan/): a memory error, a leak or

@@ -7,6 +7,8 @@ namespace qvsim {
 
 namespace {
 std::wstring* g_capture = nullptr;
+ConsoleObserver g_observer = nullptr;
+bool g_observerOnly = false;
 std::wstring g_currentLine;  // what follows the last line break written
 
 // Keeps the text after the last line break, bounded: a line longer than a screen
@@ -30,13 +32,23 @@ void setConsoleCapture(std::wstring* capture) { g_capture = capture; }
 
 std::wstring_view consoleCurrentLine() { return g_currentLine; }
 
+void setConsoleObserver(ConsoleObserver observer, bool instead)
+{
+    g_observer = observer;
+    g_observerOnly = observer && instead;
+}
+
 void consoleWrite(std::wstring_view text)
 {
     noteWritten(text);
+    if (g_observer)
+        g_observer(text);
     if (g_capture) {
         g_capture->append(text);
         return;
     }
+    if (g_observerOnly)
+        return;
     const std::string utf8 = toUtf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
@@ -45,10 +57,14 @@ void consoleWrite(std::wstring_view text)
 void consoleWrite(std::string_view utf8)
 {
     noteWritten(fromUtf8(utf8));
+    if (g_observer)
+        g_observer(fromUtf8(utf8));
     if (g_capture) {
         g_capture->append(fromUtf8(utf8));
         return;
     }
+    if (g_observerOnly)
+        return;
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
 }

@@ -19,4 +19,11 @@ void setConsoleCapture(std::wstring* capture);
 // a line editor that draws it again.
 std::wstring_view consoleCurrentLine();
 
+// A front end that shows the transcript elsewhere (a browser) sees every piece of
+// output; null for none. Called on the thread that writes. With `instead`, standard
+// output gets nothing meanwhile: nobody may be reading it, and a full pipe would
+// stop the host.
+using ConsoleObserver = void (*)(std::wstring_view text);
+void setConsoleObserver(ConsoleObserver observer, bool instead = false);
+
 }  // namespace qvsim

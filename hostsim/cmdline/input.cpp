@@ -10,6 +10,7 @@
 #include "hostsim/base/console.h"
 #include "hostsim/base/text.h"
 #include "hostsim/cmdline/arming.h"
+#include "hostsim/cmdline/prompt_context.h"
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/progress/interrupt.h"
 
@@ -102,6 +103,7 @@ std::wstring_view lastLine(std::wstring_view prompt)
 Input readInput(std::wstring_view prompt)
 {
     InputState& s = state();
+    beginPrompt();
     const bool idle = prompt == kIdlePrompt;
     if (idle)
         clearPromptKeywords();

@@ -7,6 +7,7 @@
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/messages.h"
 #include "hostsim/cmdline/parse_input.h"
+#include "hostsim/cmdline/prompt_context.h"
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/faults/faults.h"
 
@@ -42,6 +43,7 @@ enum class SecondPoint { Got, Cancelled };
 SecondPoint askSecondPoint(const QvGePoint3d& first, QvGePoint3d& second)
 {
     for (;;) {
+        qvsim::notePrompt(qvsim::PromptKind::Point);
         const Input in = qvsim::readInput(qvsim::msg::kSecondPoint);
         if (in.kind != Input::Line) {
             cancelled(in);
@@ -76,6 +78,7 @@ int qvedGetKword(const wchar_t* prompt, wchar_t* result, std::size_t size)
     if (!result || size == 0 || arm.keywords.empty())
         return ResultError;
     for (;;) {
+        qvsim::notePrompt(qvsim::PromptKind::Keyword);
         const Input in = qvsim::readInput(prompt ? prompt : L"");
         if (in.kind != Input::Line)
             return cancelled(in);
@@ -115,6 +118,7 @@ int qvedGetDist(const QvGePoint3d* base, const wchar_t* prompt, double* result)
     if (!result)
         return ResultError;
     for (;;) {
+        qvsim::notePrompt(qvsim::PromptKind::Value);
         const Input in = qvsim::readInput(prompt ? prompt : L"");
         if (in.kind != Input::Line)
             return cancelled(in);

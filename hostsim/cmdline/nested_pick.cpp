@@ -9,6 +9,7 @@
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/messages.h"
 #include "hostsim/cmdline/parse_input.h"
+#include "hostsim/cmdline/prompt_context.h"
 #include "hostsim/cmdline/sysvars.h"
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/db/database.h"
@@ -108,6 +109,7 @@ int qvedNEntSelP(const wchar_t* prompt, EntityName name, QvGePoint3d& point, int
     QvGePoint3d ucsPoint = point;
     if (pickFlag == 0) {
         for (;;) {
+            notePrompt(PromptKind::Pick);
             const Input in = readInput(prompt ? prompt : L"\nSelect object: ");
             if (in.kind != Input::Line) {
                 if (in.kind == Input::Cancel)

@@ -23,6 +23,7 @@
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/messages.h"
 #include "hostsim/cmdline/parse_input.h"
+#include "hostsim/cmdline/prompt_context.h"
 #include "hostsim/cmdline/selection_filter.h"
 #include "hostsim/cmdline/selection_modes.h"
 #include "hostsim/cmdline/selection_sets.h"
@@ -249,6 +250,7 @@ enum class Asked { Got, Cancelled };
 Asked askPoint(const wchar_t* prompt, Point2& p)
 {
     for (;;) {
+        notePrompt(PromptKind::Point);
         const Input in = readInput(prompt);
         if (in.kind != Input::Line) {
             if (in.kind == Input::Cancel)
@@ -271,6 +273,7 @@ const wchar_t kSelectionHelp[] =
 bool promptLoop(const Database& db, Selection& sel)
 {
     for (;;) {
+        notePrompt(PromptKind::Select, &sel.members);
         const Input in = readInput(sel.removing ? L"\nRemove objects: " : msg::kSelectObjects);
         if (in.kind != Input::Line) {
             if (in.kind == Input::Cancel)

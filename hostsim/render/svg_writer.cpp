@@ -120,8 +120,11 @@ public:
         m_contentH = m_extents.height() * m_scale;
     }
 
-    std::string write()
+    std::string write(std::vector<PlanAffine>* panelMaps)
     {
+        m_maps = panelMaps;
+        if (m_maps)
+            m_maps->clear();
         std::string out;
         Writer w(out);
         const bool labelled = std::any_of(m_panels.begin(), m_panels.end(), [](const SvgPanel& p) { return !p.label.empty(); });
@@ -178,6 +181,8 @@ private:
         const PlanAffine map{m_scale, 0.0, 0.0, -m_scale,
                              place.x + kMargin - m_extents.minX * m_scale,
                              place.y + band + kMargin + m_extents.maxY * m_scale};
+        if (m_maps)
+            m_maps->push_back(map);
         if (panel.scene) {
             writeRole(w, *panel.scene, map, ShapeRole::Line, id + "-lines",
                       "fill=\"none\" stroke=\"#555555\" stroke-width=\"1\" stroke-linecap=\"round\"");
@@ -295,13 +300,14 @@ private:
     PlanBox m_extents;
     double m_scale = 1.0;
     double m_contentW = 0.0, m_contentH = 0.0;
+    std::vector<PlanAffine>* m_maps = nullptr;
 };
 
 }  // namespace
 
-std::string writeSvg(const std::vector<SvgPanel>& panels, const SvgLook& look)
+std::string writeSvg(const std::vector<SvgPanel>& panels, const SvgLook& look, std::vector<PlanAffine>* panelMaps)
 {
-    return PictureLayout(panels, look).write();
+    return PictureLayout(panels, look).write(panelMaps);
 }
 
 }  // namespace qvsim

@@ -30,6 +30,9 @@ struct SvgLook {
     double contentSize = 1000.0;      // pixels of the extents' longer side
 };
 
-std::string writeSvg(const std::vector<SvgPanel>& panels, const SvgLook& look);
+// `panelMaps` (when given) receives each panel's map from world x, y to picture units,
+// so that a viewer can turn a point of the picture back into the drawing's.
+std::string writeSvg(const std::vector<SvgPanel>& panels, const SvgLook& look,
+                     std::vector<PlanAffine>* panelMaps = nullptr);
 
 }  // namespace qvsim

@@ -78,6 +78,8 @@ int main(int argc, char** argv)
         qvbench::registerMemoryBenchmarks({n});
         qvbench::registerUndoBenchmarks({n});
     }
+    // Paragraph lengths up to the one that once took close to a minute.
+    qvbench::registerRenderBenchmarks({1'500, 3'000, 6'000, 12'000});
     qvbench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     qvbench::printSummary(reporter.measurements());

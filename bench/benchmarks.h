@@ -15,5 +15,7 @@ void registerFileBenchmarks(const std::vector<std::size_t>& sizes, const std::st
 void registerMemoryBenchmarks(const std::vector<std::size_t>& sizes);
 // The undo history after ten commands over every text, and after 300,000 cancelled ones.
 void registerUndoBenchmarks(const std::vector<std::size_t>& sizes);
+// RENDER of one paragraph, per number of characters.
+void registerRenderBenchmarks(const std::vector<std::size_t>& chars);
 
 }  // namespace qvbench

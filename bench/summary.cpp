@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -196,6 +197,24 @@ void printSummary(const std::vector<Measurement>& measurements)
                     cell(t.counter(kMemory, n, kCounterHeldAfterCommand), 0).c_str());
     }
 
+    // RENDER of one paragraph, the fastest run of each length.
+    std::map<long long, double> renderNs;
+    for (const Measurement& m : measurements) {
+        const auto chars = m.counters.find(kCounterChars);
+        if (m.family != kRenderParagraph || chars == m.counters.end())
+            continue;
+        const auto n = static_cast<long long>(chars->second);
+        if (!renderNs.count(n) || m.nsPerIteration < renderNs[n])
+            renderNs[n] = m.nsPerIteration;
+    }
+    if (!renderNs.empty()) {
+        std::printf("\n## Pictures: RENDER of one paragraph (the whole SVG)\n\n");
+        std::printf("| characters | ms | ns per character |\n|---:|---:|---:|\n");
+        for (const auto& [n, ns] : renderNs)
+            std::printf("| %s | %s | %s |\n", grouped(n).c_str(), fixed(ns / 1e6, 2).c_str(),
+                        fixed(ns / static_cast<double>(n), 0).c_str());
+    }
+
     // Each target over every size measured: the worst figure decides.
     auto worst = [&](auto figure, bool largest) {
         std::optional<double> w;
@@ -255,6 +274,17 @@ void printSummary(const std::vector<Measurement>& measurements)
         worst([&](long long n) { return t.counter(kMemory, n, kCounterHeldAfterCommand); }, true);
     printTarget({"host memory <= 1 KiB per text object (after load and a command)", held, cell(held, 0, " B"), true,
                  1024.0});
+    if (!renderNs.empty()) {
+        const auto shortest = *renderNs.begin(), longest = *renderNs.rbegin();
+        std::optional<double> growthPerChar;
+        if (longest.first > shortest.first && shortest.second > 0.0)
+            growthPerChar = (longest.second / static_cast<double>(longest.first)) /
+                            (shortest.second / static_cast<double>(shortest.first));
+        printTarget({"RENDER per character at " + grouped(longest.first) + " <= 1.5x that at " +
+                         grouped(shortest.first),
+                     growthPerChar, cell(growthPerChar, 2, "x"), true, 1.5});
+    }
+
     std::fflush(stdout);
 }
 

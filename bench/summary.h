@@ -30,10 +30,13 @@ inline constexpr const char* kJustifyOnMText = "JUSTIFYTEXT_MC_on_MTEXT";
 inline constexpr const char* kLoad = "load";
 inline constexpr const char* kSave = "save";
 inline constexpr const char* kMemory = "memory";
+inline constexpr const char* kRenderParagraph = "RENDER_paragraph";
 
 // Counter names every benchmark sets: the drawing's text objects, and the file size.
 inline constexpr const char* kCounterTexts = "texts";
 inline constexpr const char* kCounterBytes = "file_bytes";
+// The render benchmark's paragraph length in characters.
+inline constexpr const char* kCounterChars = "chars";
 // The memory benchmark's counters, bytes per text object.
 inline constexpr const char* kCounterHeldAfterLoad = "held_B_per_text";
 inline constexpr const char* kCounterHeldAfterCommand = "held_after_cmd_B_per_text";

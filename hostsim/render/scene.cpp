@@ -63,7 +63,8 @@ std::vector<PathCommand> polygonPath(const std::vector<PlanPoint>& corners)
 
 void appendMapped(const std::vector<PathCommand>& outline, const PlanAffine& map, std::vector<PathCommand>& out)
 {
-    out.reserve(out.size() + outline.size());
+    // No reserve here: an exact-size reserve per glyph would defeat the vector's
+    // geometric growth and copy the whole path again for every glyph of a text.
     for (PathCommand c : outline) {
         const PlanPoint p1 = map.apply(c.x1, c.y1);
         const PlanPoint p2 = map.apply(c.x2, c.y2);

@@ -63,8 +63,9 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 the script ran to its end; 2 bad argument; 3 unreadable drawing;\n"
     "4 something left held after a command (--strict); 5 the script ended while a prompt\n"
-    "was waiting; 6 a module could not be loaded; 7 the drawing or picture could not be\n"
-    "written; 8 the script stopped at a refused input (--stop-on-error).\n";
+    "was waiting; 6 a module could not be loaded; 7 the drawing, the picture or the\n"
+    "transcript could not be written (also a SAVE or RENDER of the script that failed);\n"
+    "8 the script stopped at a refused input (--stop-on-error).\n";
 
 // A --save or --svg target that cannot be written is refused before any work is done.
 bool checkTarget(const std::string& option, const std::string& path, bool picture, std::string& why)
@@ -273,6 +274,10 @@ int qvhxRunHost(int argc, char** argv)
     }
     qvsim::resetInput();  // the terminal is left as it was found, the history saved
     qvsim::moduleLoader().unloadAll();
-    std::fflush(stdout);
+    if (const std::string why = qvsim::consoleWriteFailure(); !why.empty()) {
+        std::fprintf(stderr, "qvhost: cannot write the transcript: %s\n", why.c_str());
+        if (code == qvsim::kExitOk)
+            code = qvsim::kExitSave;
+    }
     return finish(code);
 }

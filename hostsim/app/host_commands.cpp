@@ -5,6 +5,7 @@
 #include "hostsim/app/entity_listing.h"
 #include "hostsim/app/host_session.h"
 #include "hostsim/app/module_paths.h"
+#include "hostsim/app/out_of_memory.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/app/ucs_command.h"
 #include "hostsim/base/console.h"
@@ -156,10 +157,12 @@ void HostSession::registerHostCommands()
     add(L"SAVE", {}, L"SAVE [file]", L"saves the current drawing (atomically: a failed save keeps the old file)",
         [this](const std::wstring& args) {
             std::string error;
-            if (!saveDrawing(fileArgument(args), error))
+            if (!saveDrawing(fileArgument(args), error)) {
                 say(L"Cannot save: " + fromUtf8(error));
-            else
+                noteFailedWrite();
+            } else {
                 say(L"Saved " + fromUtf8(currentDocument()->path()) + L".");
+            }
         });
     add(L"SWITCH", {}, L"SWITCH n|file", L"makes another open drawing current (DOCS lists them)",
         [](const std::wstring& args) {
@@ -263,14 +266,17 @@ void HostSession::registerHostCommands()
         });
     add(L"RENDER", {}, L"RENDER file.svg [BOXES|NOBOXES] [BEFOREAFTER [n|ALL]]",
         L"draws the current drawing; BEFOREAFTER shows it before the last n commands (or all) and now",
-        [](const std::wstring& args) {
+        [this](const std::wstring& args) {
             Document* doc = currentDocument();
-            std::wstring text;
-            if (!doc)
-                text = L"No drawing is open.";
-            else
-                renderCommand(*doc, args, text);
+            std::wstring text = L"No drawing is open.";
+            bool drawn = false;
+            if (ranOutOfMemory([&] { drawn = doc && renderCommand(*doc, args, text); })) {
+                text = L"Cannot render: " + fromUtf8(kOutOfMemory) + L"; nothing was written.";
+                noteResourceFailure();
+            }
             say(text);
+            if (!drawn)
+                noteFailedWrite();
         });
     add(L"HELP", {}, L"HELP [command]", L"lists the commands, or shows how to use one host command",
         [this](const std::wstring& args) {

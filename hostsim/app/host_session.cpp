@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "hostsim/app/out_of_memory.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/base/console.h"
@@ -111,7 +112,10 @@ bool HostSession::execute(const std::wstring& line)
     if (const HostCommand* host = findHostCommand(m_commands, name)) {
         if (host->name != L"QUIT")
             m_lastCommand = t;
-        runHostCommand(*host, args);
+        if (ranOutOfMemory([&] { runHostCommand(*host, args); })) {
+            message(host->name + L": " + fromUtf8(kOutOfMemory) + L"; the command was ended, every drawing kept.");
+            noteResourceFailure();
+        }
         if (!checkLeftovers(host->name))
             return false;
         return !m_quit && !stoppedOnRefusal();
@@ -169,10 +173,12 @@ void HostSession::runModuleCommand(const std::wstring& typedName, bool programCa
     beginCommand(doc->database(), global);
     setCommandActive(true);
     setProgramCall(programCall);
-    cmd->function();
+    const bool exhausted = ranOutOfMemory(cmd->function);
     setProgramCall(false);
     setCommandActive(false);
     endCommand(doc->database());
+    if (exhausted)
+        undoOutOfMemory(global, doc->database());
     if (!checkLeftovers(global))
         m_quit = true;
 }
@@ -197,14 +203,21 @@ bool HostSession::openDrawing(const std::string& path, std::string& error)
             message(d->fileName() + std::wstring(L" is already open: it is now the current drawing."));
             return true;
         }
-    std::unique_ptr<Database> db;
-    std::vector<std::string> notes;
-    if (!loadDrawingFile(path, db, error, &notes))
-        return false;
-    for (const std::string& note : notes)
-        message(fromUtf8(note));
-    documentManager().add(std::make_unique<Document>(std::move(db), path));
-    return true;
+    bool opened = false;
+    if (ranOutOfMemory([&] {
+            std::unique_ptr<Database> db;
+            std::vector<std::string> notes;
+            if (!loadDrawingFile(path, db, error, &notes))
+                return;
+            for (const std::string& note : notes)
+                message(fromUtf8(note));
+            documentManager().add(std::make_unique<Document>(std::move(db), path));
+            opened = true;
+        })) {
+        error = path + ": " + kOutOfMemory;
+        noteResourceFailure();
+    }
+    return opened;
 }
 
 void HostSession::newDrawing()
@@ -224,7 +237,12 @@ bool HostSession::saveDrawing(const std::string& path, std::string& error)
         error = "the drawing has no file name yet: SAVE file.json";
         return false;
     }
-    if (!saveDrawingFile(doc->database(), target, error))
+    bool saved = false;
+    if (ranOutOfMemory([&] { saved = saveDrawingFile(doc->database(), target, error); })) {
+        error = kOutOfMemory;
+        noteResourceFailure();
+    }
+    if (!saved)
         return false;
     doc->setPath(target);
     doc->markSaved();
@@ -310,7 +328,12 @@ bool HostSession::renderCurrent(const std::string& path, std::string& error)
         error = "no drawing is open";
         return false;
     }
-    return renderDrawingSvg(*doc, path, error);
+    bool drawn = false;
+    if (ranOutOfMemory([&] { drawn = renderDrawingSvg(*doc, path, error); })) {
+        error = kOutOfMemory;
+        noteResourceFailure();
+    }
+    return drawn;
 }
 
 }  // namespace qvsim

@@ -20,6 +20,7 @@
 
 namespace qvsim {
 
+class Database;
 class Document;
 
 struct HostOptions {
@@ -36,8 +37,9 @@ enum ExitCode : int {
     kExitLeftovers = 4,      // strict mode: something was left held after a command
     kExitScriptEnded = 5,    // the script ended while a prompt was waiting
     kExitModule = 6,         // a module could not be loaded
-    kExitSave = 7,           // the drawing or picture could not be written
+    kExitSave = 7,           // the drawing, picture or transcript could not be written
     kExitStopped = 8,        // stop on error: the script stopped at a refused input
+    kExitResources = 9,      // memory ran out: work of the script was undone
 };
 
 class HostSession {
@@ -82,6 +84,12 @@ private:
     void message(const std::wstring& text);
     // Saves a document to its own file, asking for a name when it has none.
     bool saveAsked(Document& doc);
+    // A module command that ran out of memory: its changes are undone, with a message.
+    void undoOutOfMemory(const std::wstring& commandName, Database& db);
+    // A SAVE or RENDER that wrote nothing: a script's run then ends with kExitSave.
+    void noteFailedWrite();
+    // Work ended for want of memory: a script's run then ends with kExitResources.
+    void noteResourceFailure();
 
     HostOptions m_options;
     std::vector<HostCommand> m_commands;

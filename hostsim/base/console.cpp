@@ -1,7 +1,9 @@
 // The transcript sink.
 #include "hostsim/base/console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qvsim {
 
@@ -10,6 +12,7 @@ std::wstring* g_capture = nullptr;
 ConsoleObserver g_observer = nullptr;
 bool g_observerOnly = false;
 std::wstring g_currentLine;  // what follows the last line break written
+std::string g_writeFailure;  // the first failed write's reason
 
 // Keeps the text after the last line break, bounded: a line longer than a screen
 // holds many rows, and only its end is ever redrawn.
@@ -26,7 +29,50 @@ void noteWritten(std::wstring_view text)
         g_currentLine.erase(0, g_currentLine.size() - kKept);
 }
 
+void writeOut(const char* data, std::size_t size)
+{
+    errno = 0;
+    const bool written = std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;
+    if (!written && g_writeFailure.empty())
+        g_writeFailure = errno != 0 ? std::strerror(errno) : "a write failed";
+}
+
+bool isControl(wchar_t c) { return (c < 0x20 && c != L'\n' && c != L'\t') || (c >= 0x7f && c < 0xa0); }
+
+bool hasControl(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (isControl(c))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::wstring printableText(std::wstring_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (!isControl(c)) {
+            out += c;
+        } else if (c < 0x20) {
+            out += L'^';
+            out += static_cast<wchar_t>(c + 0x40);
+        } else if (c == 0x7f) {
+            out += L"^?";
+        } else {
+            static const wchar_t hex[] = L"0123456789ABCDEF";
+            out += L"<U+00";
+            out += hex[(c >> 4) & 0xF];
+            out += hex[c & 0xF];
+            out += L'>';
+        }
+    }
+    return out;
+}
+
+std::string printableUtf8(std::string_view utf8) { return toUtf8(printableText(fromUtf8(utf8))); }
 
 void setConsoleCapture(std::wstring* capture) { g_capture = capture; }
 
@@ -40,6 +86,9 @@ void setConsoleObserver(ConsoleObserver observer, bool instead)
 
 void consoleWrite(std::wstring_view text)
 {
+    const std::wstring escaped = hasControl(text) ? printableText(text) : std::wstring();
+    if (!escaped.empty())
+        text = escaped;
     noteWritten(text);
     if (g_observer)
         g_observer(text);
@@ -50,23 +99,17 @@ void consoleWrite(std::wstring_view text)
     if (g_observerOnly)
         return;
     const std::string utf8 = toUtf8(text);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
+    writeOut(utf8.data(), utf8.size());
 }
 
-void consoleWrite(std::string_view utf8)
+void consoleWrite(std::string_view utf8) { consoleWrite(std::wstring_view(fromUtf8(utf8))); }
+
+std::string consoleWriteFailure()
 {
-    noteWritten(fromUtf8(utf8));
-    if (g_observer)
-        g_observer(fromUtf8(utf8));
-    if (g_capture) {
-        g_capture->append(fromUtf8(utf8));
-        return;
-    }
-    if (g_observerOnly)
-        return;
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (g_writeFailure.empty() && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+        g_writeFailure = errno != 0 ? std::strerror(errno) : "a write failed";
+    return g_writeFailure;
 }
 
 }  // namespace qvsim

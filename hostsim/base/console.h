@@ -26,4 +26,16 @@ std::wstring_view consoleCurrentLine();
 using ConsoleObserver = void (*)(std::wstring_view text);
 void setConsoleObserver(ConsoleObserver observer, bool instead = false);
 
+// Why standard output could not be written ("" while every write went through, also
+// those of the line editor and the progress display): a transcript that did not reach
+// its file must not end the program as a success.
+std::string consoleWriteFailure();
+
+// Text as it may reach a terminal: control characters other than line breaks and
+// tabs (C0, DEL, C1), which a drawing's text or a script line could carry and which a
+// terminal would act on, are shown in caret notation (ESC as "^[", DEL as "^?") or as
+// <U+0085>. Everything written to the transcript passes through it.
+std::wstring printableText(std::wstring_view text);
+std::string printableUtf8(std::string_view utf8);
+
 }  // namespace qvsim

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -162,6 +163,12 @@ Input readInput(std::wstring_view prompt)
 
 bool openScriptFile(const std::string& path, std::string& error)
 {
+    // A folder opens as a stream that reads nothing: the script would seem to run.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "it is a folder";
+        return false;
+    }
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file) {
         error = "cannot open the file";

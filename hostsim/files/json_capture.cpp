@@ -10,8 +10,8 @@ std::string JsonToken::json() const
     case Bool: return flag ? "true" : "false";
     case Number: return std::string(text);
     case String: {
-        rapidjson::StringBuffer b;
-        rapidjson::Writer<rapidjson::StringBuffer> w(b);
+        JsonStringBuffer b;
+        JsonWriter w(b);
         w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
         return {b.GetString(), b.GetSize()};
     }

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include "hostsim/files/json_memory.h"
 
 namespace qvsim {
 
@@ -51,8 +50,8 @@ private:
     void value();  // a value other than a number: no longer a plain point
     void toText();
 
-    rapidjson::StringBuffer m_buf;
-    rapidjson::Writer<rapidjson::StringBuffer> m_w{m_buf};
+    JsonStringBuffer m_buf;  // a value of any size: its allocations throw when memory runs out
+    JsonWriter m_w{m_buf};
     std::string m_open;  // the inner arrays and objects open now
     int m_depth = 0;
     bool m_plain = false;  // an array holding only numbers so far, at most three

@@ -11,6 +11,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "hostsim/files/json_memory.h"
+
 namespace qvsim {
 
 // Deeper nesting than this is refused: drawing files need a handful of levels, and an
@@ -105,7 +107,7 @@ bool parseJsonEvents(char* text, Handler& handler, std::size_t& errorOffset, std
                                 rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
     rapidjson::InsituStringStream stream(text);
     GuardedEvents<Handler> guard(handler, stream);
-    rapidjson::Reader reader;
+    JsonReader reader;  // its stack's allocations throw when memory runs out
     try {
         const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, guard);
         if (!result.IsError())

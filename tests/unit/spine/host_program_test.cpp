@@ -21,15 +21,16 @@ struct HostRun {
     std::string output;
 };
 
-// Runs qvhost with `args` and the script text; answers its exit code and output.
-HostRun runHost(const std::string& args, const std::string& script)
+// Runs qvhost with `args` and the script text; answers its exit code and output (or
+// what the shell redirection `output` leaves in out.txt).
+HostRun runHost(const std::string& args, const std::string& script, const std::string& output = "> out.txt 2>&1")
 {
     const fs::path dir = fs::temp_directory_path() / ("qvhx_host_" + std::to_string(::getpid()) + "_" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     std::ofstream(dir / "s.scr") << script;
     const std::string command = "cd '" + dir.string() + "' && '" + kBin + "/qvhost' --script s.scr " + args +
-                                " > out.txt 2>&1";
+                                " " + output;
     const int status = std::system(command.c_str());
     HostRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -70,6 +71,7 @@ TEST(HostProgram, ExitCodes)
         std::string script;
         int exitCode;
         const char* says;
+        bool transcriptToFullDevice = false;  // then `says` is looked for on standard error
     };
     const std::string module = "--load " + kBin + "/qvTscale.crx";
     const Case cases[] = {
@@ -88,9 +90,20 @@ TEST(HostProgram, ExitCodes)
         {"refused answer stops the script", module + " --stop-on-error", "SCALETEXT\nALL\n\nNOPE\n", 8,
          "Stopped at the first refused input"},
         {"keep going carries on", "--strict --keep-going", "FROB\nDOCS\n", 0, "(current)"},
+        // What the script asked to be written and was not: the script goes on, the exit
+        // code tells.
+        {"failed SAVE in the script", "", "SAVE /nonexistent/folder/a.json\nDOCS\n", 7, "(current)"},
+        {"failed SAVE, strict", "--strict", "SAVE /nonexistent/folder/a.json\n", 7, "Cannot save"},
+        {"failed RENDER in the script", "", "RENDER /nonexistent/folder/a.svg\nDOCS\n", 7, "Cannot render"},
+        {"RENDER refused", "--strict", "RENDER picture.png\n", 7, "only to a file named *.svg"},
+        {"RENDER without a drawing", "", "CLOSE\nRENDER a.svg\n", 7, "No drawing is open."},
+        {"saved after all", "", "SAVE a.json\n", 0, "Saved a.json."},
+        {"script is a folder", "--script .", "", 2, "cannot read script .: it is a folder"},
+        {"transcript not written", "", "DOCS\n", 7, "cannot write the transcript: No space left on device", true},
     };
     for (const Case& c : cases) {
-        const HostRun run = runHost(c.args, c.script);
+        const HostRun run =
+            runHost(c.args, c.script, c.transcriptToFullDevice ? "> /dev/full 2> out.txt" : "> out.txt 2>&1");
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << "\n" << run.output;
     }

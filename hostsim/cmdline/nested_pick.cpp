@@ -1,7 +1,10 @@
 // Following a pick down through block references, and qvedNEntSelP.
 #include "hostsim/cmdline/nested_pick.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "host/qved.h"
 #include "hostsim/docs/documents.h"
@@ -21,8 +24,6 @@ namespace qvsim {
 
 namespace {
 
-constexpr int kMaxNesting = 64;  // a block that holds itself stops here
-
 struct Picker {
     QvGeMatrix3d worldToUcsMatrix;
     Point2 point;
@@ -33,36 +34,66 @@ struct Picker {
         return hitsPoint(flatten(worldOutline(id, xform), worldToUcsMatrix), point, aperture);
     }
 
-    // Inside the block reference `insert` (placed by `outer`): the innermost hit.
-    bool descend(QvDbObjectId insert, const QvGeMatrix3d& outer, int depth, NestedPick& pick) const
+    // Inside the block reference `top`: the innermost hit, topmost first. A reference's
+    // attributes (placed by its container's matrix) come before its block's entities;
+    // a nested reference is followed down at once, since a point hits a reference
+    // exactly when it hits something the reference holds. The walk keeps its own stack,
+    // so nesting of any depth is followed; a reference whose block is already on the
+    // path (a block that holds itself, refused on load) is not entered again.
+    bool descend(QvDbObjectId top, NestedPick& pick) const
     {
-        // Attributes belong to the reference and are placed by its container's matrix.
-        const std::vector<QvDbObjectId> attributes = attributesOf(insert);
-        for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
-            if (hits(*it, outer)) {
-                pick.entity = *it;
-                pick.blockToWorld = outer;
-                return true;
+        struct Frame {
+            QvDbObjectId insert;
+            QvGeMatrix3d outer, inner;
+            std::vector<QvDbObjectId> attributes, entities;  // each topmost first
+            std::size_t nextAttribute = 0, nextEntity = 0;
+            const BlockDefinition* entered = nullptr;
+        };
+        std::vector<Frame> path;
+        std::unordered_set<const BlockDefinition*> entered;  // the blocks on the path
+        auto enter = [&](QvDbObjectId insert, const QvGeMatrix3d& outer) {
+            Frame f{insert, outer, outer * blockTransform(insert)};
+            f.attributes = attributesOf(insert);
+            std::reverse(f.attributes.begin(), f.attributes.end());
+            const BlockDefinition* def = referencedBlock(insert);
+            if (def && entered.insert(def).second) {
+                f.entered = def;
+                f.entities = blockEntities(insert);
+                std::reverse(f.entities.begin(), f.entities.end());
             }
-        if (depth >= kMaxNesting)
-            return false;
-        const QvGeMatrix3d inner = outer * blockTransform(insert);
-        const std::vector<QvDbObjectId> entities = blockEntities(insert);
-        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-            if (!hits(*it, inner))
-                continue;
-            EntityKind kind;
-            if (entityKind(*it, kind) && kind == EntityKind::BlockReference) {
-                pick.containers.insert(pick.containers.begin(), insert);
-                if (descend(*it, inner, depth + 1, pick))
-                    return true;
-                pick.containers.erase(pick.containers.begin());
-                continue;
-            }
-            pick.entity = *it;
-            pick.blockToWorld = inner;
-            pick.containers.insert(pick.containers.begin(), insert);
+            path.push_back(std::move(f));
+        };
+        auto found = [&](QvDbObjectId entity, const QvGeMatrix3d& blockToWorld, std::size_t containers) {
+            pick.entity = entity;
+            pick.blockToWorld = blockToWorld;
+            pick.containers.clear();
+            for (std::size_t i = containers; i-- > 0;)
+                pick.containers.push_back(path[i].insert);  // innermost first
             return true;
+        };
+        enter(top, QvGeMatrix3d::kIdentity);
+        while (!path.empty()) {
+            Frame& f = path.back();
+            if (f.nextAttribute < f.attributes.size()) {
+                const QvDbObjectId a = f.attributes[f.nextAttribute++];
+                if (hits(a, f.outer))
+                    return found(a, f.outer, path.size() - 1);
+                continue;
+            }
+            if (f.nextEntity < f.entities.size()) {
+                const QvDbObjectId e = f.entities[f.nextEntity++];
+                EntityKind kind;
+                if (entityKind(e, kind) && kind == EntityKind::BlockReference) {
+                    enter(e, f.inner);  // `f` is not used past this point
+                    continue;
+                }
+                if (hits(e, f.inner))
+                    return found(e, f.inner, path.size());
+                continue;
+            }
+            if (f.entered)
+                entered.erase(f.entered);
+            path.pop_back();
         }
         return false;
     }
@@ -81,7 +112,7 @@ NestedPick pickNested(const Database& db, Point2 ucsPoint, double aperture)
         EntityKind kind;
         if (entityKind(*it, kind) && kind == EntityKind::BlockReference) {
             NestedPick inner;
-            if (picker.descend(*it, QvGeMatrix3d::kIdentity, 1, inner))
+            if (picker.descend(*it, inner))
                 return inner;
         }
         // Not a reference, or one whose content was not under the point itself.

@@ -6,6 +6,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/entity_list.h"
+#include "hostsim/db/nested_walk.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/transforms.h"
@@ -51,7 +52,8 @@ OutlinePiece framePiece(const QvGePoint3d& location, const QvGeVector3d& normal,
     return piece;
 }
 
-void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out, int depth)
+// The outline of one entity that is not a block reference, placed by `xform`.
+void addOwnOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out)
 {
     const Database* db = r.id.db;
     switch (r.kind) {
@@ -96,32 +98,22 @@ void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out,
         out.pieces.push_back({{l.start, l.end}, false});
         break;
     }
-    case EntityKind::BlockReference: {
-        const InsertRecord& b = asInsertRecord(r);
-        const BlockDefinition* def = db ? db->blockOf(b.block) : nullptr;
-        if (def && depth < 64) {  // a block that holds itself is refused on load; stop anyway
-            const QvGeMatrix3d inner = xform * blockTransformOf(b, db);
-            for (std::uint32_t index : def->entities)
-                if (const QvDbImpObject* e = db->object(index); e && !e->erased)
-                    addOutline(*e, inner, out, depth + 1);
-        }
-        if (db)
-            for (std::uint32_t index : b.attributes)
-                if (const QvDbImpObject* a = db->object(index); a && !a->erased) {
-                    Outline own;
-                    addOutline(*a, QvGeMatrix3d::kIdentity, own, depth + 1);
-                    for (auto& piece : own.pieces) {
-                        for (auto& p : piece.points)
-                            p.transformBy(xform);
-                        out.pieces.push_back(std::move(piece));
-                    }
-                }
-        return;  // the block's pieces are placed already
+    case EntityKind::BlockReference: return;
     }
-    }
-    // Everything but block references: the last piece is in the entity's own place.
     for (auto& p : out.pieces.back().points)
         p.transformBy(xform);
+}
+
+// A block reference's outline is that of what it holds, to any depth of nesting.
+void addOutline(const QvDbImpObject& r, const QvGeMatrix3d& xform, Outline& out)
+{
+    if (r.kind != EntityKind::BlockReference) {
+        addOwnOutline(r, xform, out);
+        return;
+    }
+    if (const Database* db = r.id.db)
+        walkBlockReference(asInsertRecord(r), xform, db, LiveRecords{*db},
+                           [&](const QvDbImpObject& e, const QvGeMatrix3d& m, bool) { addOwnOutline(e, m, out); });
 }
 
 }  // namespace
@@ -209,6 +201,14 @@ std::vector<QvDbObjectId> blockEntities(QvDbObjectId insert)
     return ids;
 }
 
+const BlockDefinition* referencedBlock(QvDbObjectId insert)
+{
+    const QvDbImpObject* r = live(insert);
+    if (!r || r->kind != EntityKind::BlockReference || !r->id.db)
+        return nullptr;
+    return r->id.db->blockOf(asInsertRecord(*r).block);
+}
+
 std::vector<QvDbObjectId> attributesOf(QvDbObjectId insert)
 {
     std::vector<QvDbObjectId> ids;
@@ -233,7 +233,7 @@ Outline worldOutline(QvDbObjectId id, const QvGeMatrix3d& xform)
 {
     Outline out;
     if (const QvDbImpObject* r = live(id))
-        addOutline(*r, xform, out, 0);
+        addOutline(*r, xform, out);
     return out;
 }
 

@@ -15,6 +15,7 @@
 namespace qvsim {
 
 class Database;
+struct BlockDefinition;
 
 // Model-space entities in drawing order, erased ones left out.
 std::vector<QvDbObjectId> modelSpaceEntities(const Database& db);
@@ -36,6 +37,9 @@ bool isErasedEntity(QvDbObjectId id);
 // A block reference's block definition entities (drawing order, not erased), its
 // attributes, and its block-to-world matrix.
 std::vector<QvDbObjectId> blockEntities(QvDbObjectId insert);
+// The block definition a block reference names; null for none (or no reference). Walks
+// through nested references tell by it that a block is already on their path.
+const BlockDefinition* referencedBlock(QvDbObjectId insert);
 std::vector<QvDbObjectId> attributesOf(QvDbObjectId insert);
 QvGeMatrix3d blockTransform(QvDbObjectId insert);
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "hostsim/db/nested_walk.h"
 #include "hostsim/db/opaque_entity.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/transforms.h"
@@ -16,9 +17,6 @@
 
 namespace qvsim {
 namespace {
-
-// Block references nest; a block that holds itself is refused on load, stop anyway.
-constexpr int kMaxNesting = 64;
 
 std::string narrow(const wchar_t* s)
 {
@@ -51,14 +49,14 @@ public:
             if ((done & 0xFF) == 0 && interruptRequested())
                 break;  // the picture is not written: see renderDrawingSvg
             if (const QvDbImpObject* r = m_view.record(index))
-                addEntity(*r, QvGeMatrix3d::kIdentity, 0, false);
+                addEntity(*r, QvGeMatrix3d::kIdentity, false);
         }
         progressEnd();
         return std::move(m_scene);
     }
 
 private:
-    void addEntity(const QvDbImpObject& r, const QvGeMatrix3d& xform, int depth, bool inBlock)
+    void addEntity(const QvDbImpObject& r, const QvGeMatrix3d& xform, bool inBlock)
     {
         switch (r.kind) {
         case EntityKind::Text:
@@ -71,7 +69,7 @@ private:
         case EntityKind::MText: addMText(asMTextRecord(r), xform); break;
         case EntityKind::RText: addRText(asRTextRecord(r), xform); break;
         case EntityKind::Line: addLine(asLineRecord(r), xform); break;
-        case EntityKind::BlockReference: addInsert(asInsertRecord(r), xform, depth); break;
+        case EntityKind::BlockReference: addInsert(asInsertRecord(r), xform); break;
         case EntityKind::Opaque: addOpaque(asOpaqueRecord(r), xform); break;
         }
     }
@@ -220,20 +218,12 @@ private:
             closePath(s.path);
     }
 
-    void addInsert(const InsertRecord& b, const QvGeMatrix3d& xform, int depth)
+    // A block reference: what its block holds, to any depth, then its attributes.
+    void addInsert(const InsertRecord& b, const QvGeMatrix3d& xform)
     {
-        if (depth >= kMaxNesting)
-            return;
-        if (const BlockDefinition* def = m_view.blockOf(b.block)) {
-            const QvGeMatrix3d inner = xform * blockTransformOf(b, &m_db);
-            for (std::uint32_t index : def->entities)
-                if (const QvDbImpObject* e = m_view.record(index))
-                    addEntity(*e, inner, depth + 1, true);
-        }
-        // Attributes hold world points already (of the reference's own container).
-        for (std::uint32_t index : b.attributes)
-            if (const QvDbImpObject* a = m_view.record(index))
-                addEntity(*a, xform, depth + 1, false);
+        walkBlockReference(b, xform, &m_db, m_view, [&](const QvDbImpObject& e, const QvGeMatrix3d& m, bool inBlock) {
+            addEntity(e, m, inBlock);
+        });
     }
 
     const DrawingView& m_view;

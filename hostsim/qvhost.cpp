@@ -65,7 +65,9 @@ const char kUsage[] =
     "4 something left held after a command (--strict); 5 the script ended while a prompt\n"
     "was waiting; 6 a module could not be loaded; 7 the drawing, the picture or the\n"
     "transcript could not be written (also a SAVE or RENDER of the script that failed);\n"
-    "8 the script stopped at a refused input (--stop-on-error).\n";
+    "8 the script stopped at a refused input (--stop-on-error); 9 memory ran out or a font\n"
+    "could not be read for want of file descriptors or memory, and work of the script\n"
+    "was undone.\n";
 
 // A --save or --svg target that cannot be written is refused before any work is done.
 bool checkTarget(const std::string& option, const std::string& path, bool picture, std::string& why)
@@ -93,7 +95,7 @@ bool checkTarget(const std::string& option, const std::string& path, bool pictur
 
 int usageError(const std::string& why)
 {
-    std::fprintf(stderr, "qvhost: %s\n%s", why.c_str(), "Try 'qvhost --help'.\n");
+    std::fprintf(stderr, "qvhost: %s\n%s", qvsim::printableUtf8(why).c_str(), "Try 'qvhost --help'.\n");
     return qvsim::kExitUsage;
 }
 
@@ -207,7 +209,8 @@ int qvhxRunHost(int argc, char** argv)
     if (haveScript && script != "-") {
         std::string error;
         if (!qvsim::openScriptFile(script, error)) {
-            std::fprintf(stderr, "qvhost: cannot read script %s: %s\n", script.c_str(), error.c_str());
+            std::fprintf(stderr, "qvhost: cannot read script %s: %s\n", qvsim::printableUtf8(script).c_str(),
+                         error.c_str());
             return qvsim::kExitUsage;
         }
     } else if (!terminalInput) {
@@ -230,7 +233,7 @@ int qvhxRunHost(int argc, char** argv)
     if (!drawing.empty()) {
         std::string error;
         if (!session.openDrawing(drawing, error)) {
-            std::fprintf(stderr, "qvhost: %s\n", error.c_str());
+            std::fprintf(stderr, "qvhost: %s\n", qvsim::printableUtf8(error).c_str());
             return finish(qvsim::kExitDrawing);
         }
     } else {
@@ -239,7 +242,8 @@ int qvhxRunHost(int argc, char** argv)
     for (const std::string& m : modules) {
         std::string error;
         if (!session.loadModule(qvsim::resolveModulePath(m), error)) {
-            std::fprintf(stderr, "qvhost: cannot load module %s: %s\n", m.c_str(), error.c_str());
+            std::fprintf(stderr, "qvhost: cannot load module %s: %s\n", qvsim::printableUtf8(m).c_str(),
+                         qvsim::printableUtf8(error).c_str());
             return finish(qvsim::kExitModule);
         }
     }
@@ -259,7 +263,8 @@ int qvhxRunHost(int argc, char** argv)
     if (!savePath.empty()) {
         std::string error;
         if (!session.saveDrawing(savePath, error)) {
-            std::fprintf(stderr, "qvhost: cannot save %s: %s\n", savePath.c_str(), error.c_str());
+            std::fprintf(stderr, "qvhost: cannot save %s: %s\n", qvsim::printableUtf8(savePath).c_str(),
+                         qvsim::printableUtf8(error).c_str());
             if (code == qvsim::kExitOk)
                 code = qvsim::kExitSave;
         }
@@ -267,7 +272,8 @@ int qvhxRunHost(int argc, char** argv)
     if (!svgPath.empty()) {
         std::string error;
         if (!session.renderCurrent(svgPath, error)) {
-            std::fprintf(stderr, "qvhost: cannot draw %s: %s\n", svgPath.c_str(), error.c_str());
+            std::fprintf(stderr, "qvhost: cannot draw %s: %s\n", qvsim::printableUtf8(svgPath).c_str(),
+                         qvsim::printableUtf8(error).c_str());
             if (code == qvsim::kExitOk)
                 code = qvsim::kExitSave;
         }

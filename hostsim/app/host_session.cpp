@@ -173,12 +173,16 @@ void HostSession::runModuleCommand(const std::wstring& typedName, bool programCa
     beginCommand(doc->database(), global);
     setCommandActive(true);
     setProgramCall(programCall);
+    takeFontFailure();  // what earlier work left is not this command's
     const bool exhausted = ranOutOfMemory(cmd->function);
     setProgramCall(false);
     setCommandActive(false);
     endCommand(doc->database());
+    const std::string fontFailure = takeFontFailure();
     if (exhausted)
-        undoOutOfMemory(global, doc->database());
+        undoFailedCommand(global, doc->database(), kOutOfMemory, true);
+    else if (!fontFailure.empty())
+        undoFailedCommand(global, doc->database(), fontFailure, false);
     if (!checkLeftovers(global))
         m_quit = true;
 }

@@ -39,7 +39,7 @@ enum ExitCode : int {
     kExitModule = 6,         // a module could not be loaded
     kExitSave = 7,           // the drawing, picture or transcript could not be written
     kExitStopped = 8,        // stop on error: the script stopped at a refused input
-    kExitResources = 9,      // memory ran out: work of the script was undone
+    kExitResources = 9,      // memory or file descriptors ran out: work of the script was undone
 };
 
 class HostSession {
@@ -84,11 +84,14 @@ private:
     void message(const std::wstring& text);
     // Saves a document to its own file, asking for a name when it has none.
     bool saveAsked(Document& doc);
-    // A module command that ran out of memory: its changes are undone, with a message.
-    void undoOutOfMemory(const std::wstring& commandName, Database& db);
+    // A module command that ran out of memory (`endedEarly`) or measured with a
+    // stand-in font: its changes are undone, with a message giving the reason.
+    void undoFailedCommand(const std::wstring& commandName, Database& db, const std::string& reason,
+                           bool endedEarly);
     // A SAVE or RENDER that wrote nothing: a script's run then ends with kExitSave.
     void noteFailedWrite();
-    // Work ended for want of memory: a script's run then ends with kExitResources.
+    // Work ended for want of memory or a readable font: a script's run then ends with
+    // kExitResources.
     void noteResourceFailure();
 
     HostOptions m_options;

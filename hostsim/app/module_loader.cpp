@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
 #include "hostsim/base/console.h"
 #include "hostsim/app/module_paths.h"
@@ -88,6 +90,52 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What the system takes as a file name, checked before the system sees it: the dynamic
+// loader builds its search paths on its stack, so a name of megabytes overflowed it,
+// and a null character would cut the name short to another file's.
+constexpr std::size_t kMaxPathBytes = 4096, kMaxComponentBytes = 255;
+
+bool usableModulePath(const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "no module name given";
+        return false;
+    }
+    if (path.size() > kMaxPathBytes) {
+        error = "the module name is " + std::to_string(path.size()) + " bytes long; at most " +
+                std::to_string(kMaxPathBytes) + " are taken";
+        return false;
+    }
+    std::size_t component = 0;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f) {
+            error = "the module name holds a control character";
+            return false;
+        }
+        component = c == '/' || c == '\\' ? 0 : component + 1;
+        if (component > kMaxComponentBytes) {
+            error = "a part of the module name is longer than " + std::to_string(kMaxComponentBytes) + " bytes";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path filePath(const std::string& utf8)
+{
+#if defined(_WIN32)
+    return std::filesystem::path(fromUtf8(utf8));
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(filePath(a), filePath(b), ec) && !ec;
+}
+
 }  // namespace
 
 bool ModuleLoader::unlockApplication(void* appId) const
@@ -132,13 +180,24 @@ LoadedModule* ModuleLoader::find(const std::string& nameOrPath) const
 
 bool ModuleLoader::load(const std::string& path, std::string& error)
 {
-    if (find(path) && find(path)->path == path) {
-        error = lastComponent(path) + " is already loaded";
+    if (!usableModulePath(path, error))
         return false;
-    }
+    // One module of a name: its commands and its UNLOAD name would clash with the other's.
+    for (const auto& m : m_modules)
+        if (m->path == path || m->fileName == lastComponent(path) || sameFile(m->path, path)) {
+            error = lastComponent(path) + " is already loaded (from " + m->path + ")";
+            return false;
+        }
     void* library = openLibrary(path, error);
     if (!library)
         return false;
+    // The same file under another name (a link) answers the library already open.
+    for (const auto& m : m_modules)
+        if (m->library == library) {
+            closeLibrary(library);
+            error = lastComponent(path) + " is already loaded (from " + m->path + ")";
+            return false;
+        }
 
     auto version = reinterpret_cast<QvRxApiVersionFn>(findSymbol(library, "qvrxGetApiVersion"));
     auto entry = reinterpret_cast<QvRxEntryPointFn>(findSymbol(library, "qvrxEntryPoint"));

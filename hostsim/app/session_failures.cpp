@@ -1,21 +1,27 @@
 // The session's answers to work that failed on the way: a command that ran out of
-// memory, a SAVE or RENDER that wrote nothing.
+// memory or measured with a stand-in font, a SAVE or RENDER that wrote nothing.
 #include "hostsim/app/host_session.h"
 
-#include "hostsim/base/console.h"
 #include "hostsim/app/out_of_memory.h"
+#include "hostsim/base/console.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/db/undo.h"
 
 namespace qvsim {
 
-void HostSession::undoOutOfMemory(const std::wstring& commandName, Database& db)
+void HostSession::undoFailedCommand(const std::wstring& commandName, Database& db, const std::string& reason,
+                                    bool endedEarly)
 {
-    // Half a command's changes are no drawing anyone asked for: they go back.
+    // Half a command's changes, or changes made from a stand-in font's measures, are
+    // no drawing anyone asked for: they go back.
     noteResourceFailure();
     const bool undone = undoLastCommand(db);
-    message(commandName + L": " + fromUtf8(kOutOfMemory) +
-            (undone ? L"; the command was ended and its changes undone." : L"; the command was ended."));
+    std::wstring text = commandName + L": " + fromUtf8(reason);
+    if (endedEarly)
+        text += undone ? L"; the command was ended and its changes undone." : L"; the command was ended.";
+    else
+        text += undone ? L"; its changes were undone." : L".";
+    message(text);
 }
 
 void HostSession::noteResourceFailure()

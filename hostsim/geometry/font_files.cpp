@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-FontFolderListing listFontFolder(const std::string& folder, bool recursive)
+FontFolderListing listFontFolder(const std::string& folder, bool recursive, std::error_code* failure)
 {
     FontFolderListing listing;
     std::error_code ec;
+    if (failure)
+        failure->clear();
     if (folder.empty() || !fs::is_directory(folder, ec))
         return listing;
     auto add = [&](const fs::directory_entry& entry) {
@@ -48,6 +50,8 @@ FontFolderListing listFontFolder(const std::string& folder, bool recursive)
         for (; !ec && it != end; it.increment(ec))
             add(*it);
     }
+    if (ec && failure)
+        *failure = ec;
     return listing;
 }
 

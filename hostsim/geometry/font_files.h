@@ -1,11 +1,12 @@
 // Finding a font file by name in the folders the host searches.
 //
 // Error contract: nothing throws; an unusable name or a name not found answers "", a
-// folder that cannot be read lists nothing.
+// folder that cannot be read lists nothing (and says why, when asked).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +25,10 @@ std::vector<std::string> fontFileCandidates(const std::string& fileName);
 
 // A folder's regular files (and, when `recursive`, those of its sub-folders) by their
 // ASCII-lower-case file name; of two files of one name the smaller path wins.
+// `failure` (when given) receives why an existing folder could not be read to its end
+// (cleared when it was; sub-folders the user may not read are skipped, not a failure).
 using FontFolderListing = std::unordered_map<std::string, std::string>;
-FontFolderListing listFontFolder(const std::string& folder, bool recursive);
+FontFolderListing listFontFolder(const std::string& folder, bool recursive, std::error_code* failure = nullptr);
 
 // The first of `names` in the listing, matched without regard to ASCII case.
 std::string findInListing(const FontFolderListing& listing, const std::vector<std::string>& names);

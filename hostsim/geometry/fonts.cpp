@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "hostsim/base/utf8.h"
 #include "hostsim/faults/faults.h"
@@ -333,6 +336,42 @@ std::wstring printableName(const std::string& name)
     return wide;
 }
 
+// Why a font file was not used. A cause that may pass (no file descriptor or memory
+// left, an I/O error) is never remembered: the next look tries again, and the work
+// that measured meanwhile is told (takeFontFailure).
+struct FontTrouble {
+    std::string reason;    // "": not found
+    bool passing = false;
+};
+
+bool passingError(std::error_code ec)
+{
+    return ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system ||
+           ec == std::errc::not_enough_memory || ec == std::errc::io_error ||
+           ec == std::errc::resource_unavailable_try_again || ec == std::errc::interrupted;
+}
+
+// Why FreeType could not open a face from `path`, in words.
+FontTrouble faceTrouble(FT_Error e, const std::string& path)
+{
+    switch (e) {
+    case FT_Err_Cannot_Open_Resource: {
+        // FreeType keeps the reason to itself: the system tells it again.
+        errno = 0;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return {"the file could not be opened", true};
+        }
+        const std::error_code ec(errno, std::generic_category());
+        return {ec.message(), passingError(ec)};
+    }
+    case FT_Err_Unknown_File_Format: return {"not a font file FreeType can read", false};
+    case FT_Err_Invalid_File_Format: return {"the font file is damaged", false};
+    case FT_Err_Out_Of_Memory: return {"out of memory", true};
+    default: return {"FreeType error " + std::to_string(e), false};
+    }
+}
+
 // Everything the font search keeps: the FreeType library, the fonts by file, the
 // search results by style entry and folder, and the notes given.
 class FontRegistry {
@@ -359,12 +398,23 @@ public:
         const std::string key = spec.fontFile + '\n' + spec.drawingFolder;
         if (auto it = m_lookups.find(key); it != m_lookups.end())
             return remember(spec, it->second);
-        const Font* font = search(spec);
+        FontTrouble trouble;
+        const Font* font = search(spec, trouble);
+        if (!font && trouble.passing) {
+            noteFailure(spec.fontFile, trouble.reason);
+            FontTrouble ignored;
+            return fallback(ignored);  // for this time only: neither looked up nor remembered
+        }
         if (!font) {
-            font = &fallback();
+            FontTrouble fallbackTrouble;
+            font = &fallback(fallbackTrouble);
+            if (fallbackTrouble.passing)
+                return *font;  // the built-in metric, this time only
             if (!spec.fontFile.empty())
-                noteOnce(spec.fontFile, L"Font \"" + printableName(spec.fontFile) + L"\" not found: using " +
-                                            (font->isBuiltIn() ? L"a built-in metric" : L"DejaVu Sans") +
+                noteOnce(spec.fontFile, L"Font \"" + printableName(spec.fontFile) + L"\" " +
+                                            (trouble.reason.empty() ? L"not found"
+                                                                    : L"cannot be read (" + fromUtf8(trouble.reason) + L")") +
+                                            L": using " + (font->isBuiltIn() ? L"a built-in metric" : L"DejaVu Sans") +
                                             L" instead.");
         }
         m_lookups.emplace(key, font);
@@ -389,10 +439,16 @@ public:
         noteOnce("\n(face)" + name, L"Font \"" + printableName(name) + L"\" not found: using " + instead + L" instead.");
     }
 
+    std::string takeFailure() { return std::exchange(m_failure, std::string()); }
+
     void setSink(std::function<void(const std::wstring&)> sink) { m_sink = std::move(sink); }
 
     // The font used in place of one not found, and for characters a font lacks.
-    const Font& fallbackFont() { return fallback(); }
+    const Font& fallbackFont()
+    {
+        FontTrouble ignored;
+        return fallback(ignored);
+    }
 
     void reset()
     {
@@ -406,6 +462,7 @@ public:
         m_fixedListed = false;
         m_faceLookups.clear();
         m_faceIndex.clear();
+        m_failure.clear();
     }
 
 private:
@@ -418,21 +475,35 @@ private:
 
     // Beside the drawing (listed for each name not looked up before, so that a font
     // copied there is seen), then the project's fonts folder and the system's folders
-    // (listed once: they do not change while the host runs).
-    const Font* search(const FontSpec& spec)
+    // (listed once: they do not change while the host runs). A file found but not
+    // readable leaves its reason in `trouble` and the search goes on; a cause that may
+    // pass ends it.
+    const Font* search(const FontSpec& spec, FontTrouble& trouble)
     {
         const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));
         if (names.empty())
             return nullptr;
-        if (const Font* font = openFound(findInListing(listFontFolder(spec.drawingFolder, false), names)))
+        std::error_code listed;
+        const FontFolderListing beside = listFontFolder(spec.drawingFolder, false, &listed);
+        if (const Font* font = openFound(findInListing(beside, names), trouble); font || trouble.passing)
             return font;
-        for (const FontFolderListing& listing : fixedListings())
-            if (const Font* font = openFound(findInListing(listing, names)))
+        if (listed && passingError(listed)) {
+            trouble = {"cannot read the folder " + spec.drawingFolder + ": " + listed.message(), true};
+            return nullptr;
+        }
+        const std::vector<FontFolderListing>* fixed = fixedListings(trouble);
+        if (!fixed)
+            return nullptr;
+        for (const FontFolderListing& listing : *fixed)
+            if (const Font* font = openFound(findInListing(listing, names), trouble); font || trouble.passing)
                 return font;
         return nullptr;
     }
 
-    const Font* openFound(const std::string& path) { return path.empty() ? nullptr : open(path); }
+    const Font* openFound(const std::string& path, FontTrouble& trouble)
+    {
+        return path.empty() ? nullptr : open(path, trouble);
+    }
 
     // The file name is tried first (its family then gives the other faces); else the
     // name is a family name. Of the family's faces the one whose flags match wins; a
@@ -501,7 +572,31 @@ private:
         return it->second;
     }
 
+    // The fixed folders' listings for the family search; none while a folder cannot be
+    // read for a cause that may pass.
     const std::vector<FontFolderListing>& fixedListings()
+    {
+        FontTrouble ignored;
+        static const std::vector<FontFolderListing> none;
+        const std::vector<FontFolderListing>* fixed = fixedListings(ignored);
+        return fixed ? *fixed : none;
+    }
+
+    // The family search asks without a reason to give.
+    const Font* open(const std::string& path)
+    {
+        FontTrouble ignored;
+        return open(path, ignored);
+    }
+    const Font* openFound(const std::string& path)
+    {
+        FontTrouble ignored;
+        return openFound(path, ignored);
+    }
+
+    // Null (with the reason in `trouble`) when a folder could not be read for a cause
+    // that may pass; the listings are then made again next time.
+    const std::vector<FontFolderListing>* fixedListings(FontTrouble& trouble)
     {
         if (!m_fixedListed) {
             std::vector<std::string> folders;
@@ -509,15 +604,24 @@ private:
             folders.push_back(QVHX_SOURCE_FONTS);
 #endif
             folders.insert(folders.end(), systemFontFolders().begin(), systemFontFolders().end());
-            for (const std::string& folder : folders)
-                m_fixedListings.push_back(listFontFolder(folder, true));
+            std::vector<FontFolderListing> listings;
+            for (const std::string& folder : folders) {
+                std::error_code listed;
+                listings.push_back(listFontFolder(folder, true, &listed));
+                if (listed && passingError(listed)) {
+                    trouble = {"cannot read the folder " + folder + ": " + listed.message(), true};
+                    return nullptr;
+                }
+            }
+            m_fixedListings = std::move(listings);
             m_fixedListed = true;
         }
-        return m_fixedListings;
+        return &m_fixedListings;
     }
 
-    // The font in a file, loaded once; null (also remembered) when FreeType cannot read it.
-    const Font* open(const std::string& path)
+    // The font in a file, loaded once; null when it cannot be used, with the reason
+    // (remembered too, unless it may pass).
+    const Font* open(const std::string& path, FontTrouble& trouble)
     {
 #if defined(_WIN32)
         // Windows has two separators: one file, one key, however its path was joined.
@@ -525,19 +629,44 @@ private:
 #else
         const std::string& key = path;
 #endif
-        if (auto it = m_fonts.find(key); it != m_fonts.end())
-            return it->second.get();
-        std::unique_ptr<Font>& slot = m_fonts[key];
-        if (!library())
+        if (auto it = m_fonts.find(key); it != m_fonts.end()) {
+            trouble = it->second.trouble;
+            return it->second.font.get();
+        }
+        FontSlot slot;
+        slot.font = load(path, slot.trouble);
+        trouble = slot.trouble;
+        if (!slot.font && slot.trouble.passing)
             return nullptr;
+        return m_fonts.emplace(key, std::move(slot)).first->second.font.get();
+    }
+
+    std::unique_ptr<Font> load(const std::string& path, FontTrouble& trouble)
+    {
+        if (!library()) {
+            trouble = {"FreeType cannot start", true};
+            return nullptr;
+        }
         FT_Face face = nullptr;
-        if (faultHit(Fault::FontOpen) || FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
+        if (faultHit(Fault::FontOpen)) {
+            trouble = {"the file could not be opened", false};  // as a file the user may not read
             return nullptr;
+        }
+        if (const FT_Error e = FT_New_Face(m_library, path.c_str(), 0, &face); e != 0) {
+            trouble = faceTrouble(e, path);
+            return nullptr;
+        }
         auto impl = std::make_unique<Font::Impl>();
         impl->face = face;  // owned from here on
         impl->file = path;
-        if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+        if (!FT_IS_SCALABLE(face)) {
+            trouble = {"a bitmap font, not an outline font", false};
             return nullptr;
+        }
+        if (face->units_per_EM == 0) {
+            trouble = {"the font file is damaged (no em size)", false};
+            return nullptr;
+        }
         if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 &&
             FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
             impl->symbolCharmap = true;
@@ -546,8 +675,7 @@ private:
         impl->family = asciiLower(face->family_name ? face->family_name : "");
         impl->bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
         impl->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-        slot = std::make_unique<Font>(std::move(impl));
-        return slot.get();
+        return std::make_unique<Font>(std::move(impl));
     }
 
     static double capHeightOf(Font::Impl& impl)
@@ -565,28 +693,43 @@ private:
         return 0.7 * impl.unitsPerEm;
     }
 
-    const Font& fallback()
+    // DejaVu Sans, else the built-in metric. When DejaVu Sans could not be read for a
+    // cause that may pass, the built-in metric stands in this time only.
+    const Font& fallback(FontTrouble& trouble)
     {
         if (m_fallback)
             return *m_fallback;
-        m_fallback = open(kDejaVuSans);
-        if (!m_fallback)
-            for (const FontFolderListing& listing : fixedListings())
-                if ((m_fallback = openFound(findInListing(listing, {"DejaVuSans.ttf"}))))
-                    break;
-        if (!m_fallback) {
+        const Font* font = open(kDejaVuSans, trouble);
+        if (!font && !trouble.passing)
+            if (const std::vector<FontFolderListing>* fixed = fixedListings(trouble))
+                for (const FontFolderListing& listing : *fixed)
+                    if ((font = openFound(findInListing(listing, {"DejaVuSans.ttf"}), trouble)) || trouble.passing)
+                        break;
+        if (!m_builtIn)
             m_builtIn = std::make_unique<Font>(std::make_unique<Font::Impl>());
-            m_fallback = m_builtIn.get();
-            noteOnce("\n(no DejaVu Sans)", L"DejaVu Sans is not installed: text is measured with a built-in metric.");
+        if (!font && trouble.passing) {
+            noteFailure("DejaVuSans.ttf", trouble.reason);
+            return *m_builtIn;
         }
+        m_fallback = font ? font : m_builtIn.get();
+        if (!font)
+            noteOnce("\n(no DejaVu Sans)", L"DejaVu Sans is not installed: text is measured with a built-in metric.");
         return *m_fallback;
     }
 
     FT_Library library()
     {
-        if (!m_library && !m_libraryFailed)
-            m_libraryFailed = FT_Init_FreeType(&m_library) != 0;
+        if (!m_library && FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;  // tried again next time
         return m_library;
+    }
+
+    // The first font of this piece of work that could not be read for a cause that may
+    // pass; the work is told when it asks.
+    void noteFailure(const std::string& fontFile, const std::string& reason)
+    {
+        if (m_failure.empty())
+            m_failure = "cannot read the font \"" + toUtf8(printableName(fontFile)) + "\": " + reason;
     }
 
     void noteOnce(const std::string& key, const std::wstring& note)
@@ -599,9 +742,13 @@ private:
             std::cerr << toUtf8(note) << '\n';
     }
 
+    struct FontSlot {
+        std::unique_ptr<Font> font;  // null: the file cannot be used, for `trouble`
+        FontTrouble trouble;
+    };
+
     FT_Library m_library = nullptr;
-    bool m_libraryFailed = false;
-    std::map<std::string, std::unique_ptr<Font>> m_fonts;
+    std::map<std::string, FontSlot> m_fonts;
     std::unique_ptr<Font> m_builtIn;
     const Font* m_fallback = nullptr;
     std::unordered_map<std::string, const Font*> m_lookups;
@@ -613,6 +760,7 @@ private:
     std::unordered_map<std::string, const Font*> m_faceLookups;
     std::unordered_map<std::string, std::vector<FaceEntry>> m_faceIndex;
     std::function<void(const std::wstring&)> m_sink;
+    std::string m_failure;
 };
 
 FontRegistry& registry()
@@ -648,6 +796,7 @@ const Font* substituteFont()
     return fallback.isBuiltIn() ? nullptr : &fallback;
 }
 }  // namespace
+std::string takeFontFailure() { return registry().takeFailure(); }
 namespace {
 std::uint64_t g_fontGeneration = 1;
 }

@@ -3,7 +3,9 @@
 // What the host's text geometry emulates (this folder):
 //   [X] fonts through FreeType: the style's font beside the drawing, in the project's
 //       fonts folder, in the system's font folders; DejaVu Sans in place of a font not
-//       found, with a one-time note; a built-in fixed metric when even DejaVu is missing
+//       found or not readable, with a one-time note giving the reason; a built-in fixed
+//       metric when even DejaVu is missing; a font that cannot be read for a cause that
+//       may pass (descriptors, memory) is a failure of the work (takeFontFailure)
 //   [X] text height is cap height (OS/2 cap height, else the height of 'H')
 //   [X] glyph advances, exact ink boxes and outlines cached per font; no FreeType call
 //       once a glyph is cached; outlines read unrounded (implied points exact), a
@@ -24,7 +26,8 @@
 //   [ ] text thickness and vertical text
 //
 // Error contract: findFont never fails; a font that cannot be found or read is
-// replaced (DejaVu Sans, then the built-in metric), with one note per font name.
+// replaced (DejaVu Sans, then the built-in metric), with one note per font name, except
+// for a cause that may pass: that is reported by takeFontFailure instead.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +112,12 @@ const Font& findFontFace(const FaceRequest& request);
 // Where the notes about substituted fonts go (the host sets its command line);
 // an empty function restores the default, standard error.
 void setFontNoteSink(std::function<void(const std::wstring&)> sink);
+
+// Why a font that exists could not be read for a cause that may pass (no file
+// descriptor or memory left, an I/O error), since the last call; "" when none was.
+// The text was then measured with a stand-in this time only, so the work that
+// measured it (a command, a picture) must not be kept. Each call clears it.
+std::string takeFontFailure();
 
 // The glyph's outline, in font units, for the renderer.
 void glyphOutline(const Font& font, char32_t c, std::vector<PathCommand>& out);

@@ -8,6 +8,7 @@
 
 #include "hostsim/docs/documents.h"
 #include "hostsim/files/atomic_write.h"
+#include "hostsim/geometry/fonts.h"
 #include "hostsim/progress/interrupt.h"
 #include "hostsim/render/drawing_view.h"
 #include "hostsim/render/scene_builder.h"
@@ -56,9 +57,15 @@ bool renderDrawingSvg(const Document& doc, const std::string& path, const Render
         error = "a picture is written only to a file named *.svg: \"" + path + "\"";
         return false;
     }
+    takeFontFailure();  // what earlier work left is not this picture's
     const std::string svg = renderDrawingSvgText(doc, options, commandsUsed);
     if (takeInterrupt()) {  // a picture cut short is not written: the old file stays
         error = kInterruptedReason;
+        return false;
+    }
+    // A text drawn with a stand-in font would be a wrong picture.
+    if (std::string fontFailure = takeFontFailure(); !fontFailure.empty()) {
+        error = std::move(fontFailure);
         return false;
     }
     return writeFileAtomically(path, svg, error);

@@ -54,8 +54,9 @@ TEST_F(DeepNesting, TheInnermostTextIsDrawnPickedAndSelected)
         const qvsim::NestedPick pick = qvsim::pickNested(db, {x + 0.5, 1.0}, 0.1);
         EXPECT_EQ(pick.entity, idOf("2B")) << "not picked";
         EXPECT_EQ(pick.containers.size(), depth);
-        if (!pick.containers.empty())
+        if (!pick.containers.empty()) {
             EXPECT_EQ(pick.containers.back(), idOf("1A")) << "outermost container last";
+        }
         EXPECT_NEAR(pick.blockToWorld.entry[0][3], x, 1e-9);
 
         const qvsim::Outline outline = qvsim::worldOutline(idOf("1A"), QvGeMatrix3d::kIdentity);

@@ -24,6 +24,7 @@
 #  include "hostsim/cmdline/input.h"
 #  include "hostsim/db/database.h"
 #  include "hostsim/render/render_svg.h"
+#  include "sanitized.h"
 #  include "tests/support/drawing_text.h"
 #endif
 
@@ -123,9 +124,7 @@ protected:
     {
         HostFixture::SetUp();
         std::string error;
-        ASSERT_TRUE(qvsim::moduleLoader().load(std::string(QVHX_BIN_DIR) + "/qvTscale.crx", error) ||
-                    error.find("already loaded") != std::string::npos)
-            << error;
+        ASSERT_TRUE(qvsim::moduleLoader().load(std::string(QVHX_BIN_DIR) + "/qvTscale.crx", error)) << error;
         qvtest::openDrawingText(qvtest::drawingText(qvtest::textEntity("2A", "Measured", 10, 20, 2.5)));
         captureConsole();
     }
@@ -133,6 +132,8 @@ protected:
     {
         qvsim::resetInput();
         HostFixture::TearDown();
+        std::string error;
+        qvsim::moduleLoader().unload("qvTscale.crx", error);
     }
 
     // SCALETEXT about each text's top left: the new position comes from the font.
@@ -156,6 +157,8 @@ protected:
 
 TEST_F(NoDescriptorsLeft, TheCommandGoesBackAndThePictureIsNotWritten)
 {
+    if (limits_test::kSanitized)
+        GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own to check memory";
     qvsim::HostSession session(qvsim::HostOptions{true});
     const QvGePoint3d before = positionOf("2A");
     const fs::path picture = fs::temp_directory_path() / ("qvhx_no_fds_" + std::to_string(::getpid()) + ".svg");

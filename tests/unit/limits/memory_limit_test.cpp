@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "child_host.h"
+#include "sanitized.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/drawing_file.h"
 #include "tests/support/drawing_text.h"
@@ -17,18 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers reserve terabytes of address space
-#elif defined(__has_feature)
-#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#  else
-constexpr bool kSanitized = false;
-#  endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Room over what the host uses once started: plenty for the small drawing, its save
 // and the commands, too little for either large piece of work (the picture needs about
@@ -39,7 +28,7 @@ class MemoryLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (kSanitized)
+        if (limits_test::kSanitized)
             GTEST_SKIP() << "address-space limits do not apply to a sanitized build";
         dir = fs::temp_directory_path() / ("qvhx_memory_limit_" + std::to_string(::getpid()));
         fs::remove_all(dir);

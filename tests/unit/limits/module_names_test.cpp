@@ -35,13 +35,14 @@ TEST_F(ModuleNames, RefusedBeforeTheLoaderSeesThem)
         {"escape", "\x1b[2J.crx", "the module name holds a control character"},
         {"empty", "", "no module name given"},
     };
+    const std::size_t commands = qvsim::commandStack().commands().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
         EXPECT_FALSE(qvsim::moduleLoader().load(c.name, error));
         EXPECT_EQ(error, c.says);
     }
-    EXPECT_TRUE(qvsim::commandStack().commands().empty());
+    EXPECT_EQ(qvsim::commandStack().commands().size(), commands);
 }
 
 TEST_F(ModuleNames, OneModuleOfAName)

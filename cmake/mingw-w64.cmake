@@ -42,6 +42,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# CTest and gtest_discover_tests run the Windows programs through wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${QVHX_WINEPREFIX} WINEDEBUG=-all,err+module
+# CTest and gtest_discover_tests run the Windows programs through wine. Wine's errors of
+# every channel reach standard error (shown with a failed test), so that a program wine
+# could not start says why; the two channels that only say there is no display are off.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${QVHX_WINEPREFIX} WINEDEBUG=-all,err+all,err-winediag,err-systray
     /usr/lib/wine/wine64)

@@ -15,7 +15,7 @@ prefix=$deps/prefix
 wineprefix=$build/wineprefix
 wine_dir=/usr/lib/wine
 jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 8)) && jobs=8
+((jobs > 6)) && jobs=6  # the machine is shared
 
 skip() {
   echo "windows-test: SKIPPED: $*"
@@ -127,15 +127,30 @@ fi
 logged "$build/configure.log" cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DQVHX_RSVG_CONVERT=OFF
 
-# One wine server for the whole run, for this build's prefix only: started before the
-# build (test discovery runs the test programs) and stopped however the script ends.
+# One wine session for the whole run, for this build's prefix only, complete before
+# any program runs in it, and stopped however the script ends. The test programs start
+# eight at a time: nothing they do may be the session's first start. So:
+# - no server of an earlier, interrupted run is reused (it may not be persistent, and
+#   one that exits between two tests takes a starting program down with it);
+# - one persistent server, started here and checked to be ours;
+# - the prefix made or brought up to date and the session's own processes (services,
+#   devices) started by wineboot, checked, before the build, whose test discovery runs
+#   the programs one target at a time;
+# - one program run alone after the build, so that every start in ctest finds the
+#   session as the last start left it.
 export WINEPREFIX=$wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { "$wine_dir/wineserver64" -k 2>/dev/null || true; }
+server=$wine_dir/wineserver64
+stop_wine() {
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+}
 trap stop_wine EXIT
 mkdir -p "$wineprefix"
-"$wine_dir/wineserver64" -p
-"$wine_dir/wine64" wineboot -i >/dev/null 2>&1 || true
+stop_wine
+"$server" -p || { echo "windows-test: failed: cannot start the wine server for $wineprefix" >&2; exit 1; }
+logged "$build/wineboot.log" "$wine_dir/wine64" wineboot -i
 
 echo "windows-test: building the Windows binaries and tests into build-win64/"
 logged "$build/build.log" cmake --build "$build" -j"$jobs"
+logged "$build/warm-up.log" "$wine_dir/wine64" "$build/bin/qvhost.exe" --help
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

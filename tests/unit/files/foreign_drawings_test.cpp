@@ -166,8 +166,12 @@ TEST_F(ForeignDrawings, TheHostsOwnDrawingsOpenAndSaveByteForByte)
         ASSERT_TRUE(qvsim::loadDrawingFile(qvtest::fixturePath(fixture), db, error)) << error;
         const fs::path file = dir / fixture;
         ASSERT_TRUE(qvsim::saveDrawingFile(*db, file.string(), error)) << error;
-        std::ifstream first(file, std::ios::binary);
-        const std::string written((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+        std::string written;
+        {
+            // Closed before the file is saved over: Windows refuses to replace an open file.
+            std::ifstream first(file, std::ios::binary);
+            written.assign(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>());
+        }
         std::unique_ptr<qvsim::Database> reopened;
         ASSERT_TRUE(qvsim::loadDrawingFile(file.string(), reopened, error)) << error;
         ASSERT_TRUE(qvsim::saveDrawingFile(*reopened, file.string(), error)) << error;

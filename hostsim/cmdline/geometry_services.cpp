@@ -36,14 +36,20 @@ double defaultTextHeight(const Database* db)
 // world (kind 0), the current UCS (1: origin and axes) or an entity's own (2: normal).
 struct SystemKey {
     int kind = -1;
-    double v[9] = {};
+    double v[9];  // only the values the kind uses are set
     bool operator==(const SystemKey& o) const
     {
         // Bit for bit: equal keys make bit-identical matrices. The world has no values,
-        // an entity's system three.
-        static constexpr std::size_t kUsed[] = {0, 9, 3};
-        return kind == o.kind && kind >= 0 &&
-               std::memcmp(v, o.v, kUsed[static_cast<std::size_t>(kind)] * sizeof(double)) == 0;
+        // an entity's system three. Each size is a constant, so that the compare is
+        // made in place rather than through a library call.
+        if (kind != o.kind)
+            return false;
+        switch (kind) {
+        case 0: return true;
+        case 1: return std::memcmp(v, o.v, 9 * sizeof(double)) == 0;
+        case 2: return std::memcmp(v, o.v, 3 * sizeof(double)) == 0;
+        default: return false;
+        }
     }
 };
 
@@ -113,10 +119,10 @@ const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to
     static std::size_t next = 0, last = 0;
     // The corners of one text go through the same pair of systems: the pair used last
     // is tried first.
-    if (kept[last].from.kind >= 0 && kept[last].from == from && kept[last].to == to)
+    if (kept[last].from == from && kept[last].to == to)
         return kept[last].m;
     for (std::size_t i = 0; i < 4; ++i)
-        if (kept[i].from.kind >= 0 && kept[i].from == from && kept[i].to == to) {
+        if (kept[i].from == from && kept[i].to == to) {
             last = i;
             return kept[i].m;
         }

@@ -1,5 +1,6 @@
 // Result-buffer lists: building, single nodes, releasing, and their accounting.
 #include <array>
+#include <cstddef>
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
@@ -82,25 +83,35 @@ ResValueKind resValueKind(int code)
 namespace {
 
 // Nodes come and go by the dozen for every entity list and coordinate translation, so
-// released ones are kept for reuse instead of going back to the allocator. Under
-// AddressSanitizer every node is its own allocation, so that a module reading a node
-// it has released is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-resbuf* takeNode() { return new resbuf; }
-void giveNode(resbuf* n) { delete n; }
-#else
-union Slot {
-    resbuf node;
-    Slot* next;
+// released ones are kept for reuse instead of going back to the allocator. Each slot
+// has room after its node for a short string, so that the type name, handle, layer,
+// style and most texts of an entity list cost no allocation of their own; a longer
+// string, or one a caller put into the node, is on the heap and released as before.
+// Under AddressSanitizer every slot is its own allocation, so that a module reading a
+// node it has released is still caught.
+struct Slot {
+    union {
+        resbuf node;
+        Slot* next;
+    };
+    wchar_t text[kInlineStringChars];
 };
+static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
+
+Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
+
+#if defined(__SANITIZE_ADDRESS__)
+resbuf* takeNode() { return &(new Slot)->node; }
+void giveNode(resbuf* n) { delete slotOf(n); }
+#else
 constexpr std::size_t kChunk = 1024;
 constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
 
 // Under valgrind a slot on the free list is marked unreadable, so that memcheck still
-// reports a module that reads a node it has released.
+// reports a module that reads a node (or its string) after releasing it.
 #if QVHX_HAVE_MEMCHECK
-#  define QVHX_SLOT_FREED(p) VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(resbuf))
-#  define QVHX_SLOT_TAKEN(p) VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(resbuf))
+#  define QVHX_SLOT_FREED(p) VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(Slot))
+#  define QVHX_SLOT_TAKEN(p) VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(Slot))
 #  define QVHX_SLOT_LINK(p) VALGRIND_MAKE_MEM_DEFINED(&(p)->next, sizeof(Slot*))
 #else
 #  define QVHX_SLOT_FREED(p) ((void)0)
@@ -135,7 +146,7 @@ resbuf* takeNode()
 
 void giveNode(resbuf* n)
 {
-    Slot* s = reinterpret_cast<Slot*>(n);
+    Slot* s = slotOf(n);
     s->next = g_free;
     g_free = s;
     QVHX_SLOT_FREED(s);
@@ -143,6 +154,9 @@ void giveNode(resbuf* n)
 #endif
 
 }  // namespace
+
+// Compares addresses only: a node a caller made elsewhere is never read past its end.
+bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
 
 resbuf* newResbufNode(int code)
 {
@@ -155,6 +169,18 @@ resbuf* newResbufNode(int code)
     static Accounting& counts = accounting();
     ++counts.resbufNodes;
     return n;
+}
+
+void setResString(resbuf* node, std::wstring_view text)
+{
+    if (text.size() < kInlineStringChars) {
+        wchar_t* s = slotOf(node)->text;
+        text.copy(s, text.size());
+        s[text.size()] = L'\0';
+        node->resval.rstring = s;
+        return;
+    }
+    node->resval.rstring = copyResString(text);
 }
 
 wchar_t* copyResString(std::wstring_view text)
@@ -230,7 +256,7 @@ ResbufListBuilder& ResbufListBuilder::longInt(short code, std::int32_t v)
 ResbufListBuilder& ResbufListBuilder::string(short code, std::wstring_view text)
 {
     if (resbuf* n = add(code))
-        n->resval.rstring = copyResString(text);
+        setResString(n, text);
     return *this;
 }
 
@@ -284,7 +310,7 @@ resbuf* qvutBuildList(int code, ...)
         case qvsim::ResValueKind::Long: n->resval.rlong = static_cast<std::int32_t>(va_arg(args, int)); break;
         case qvsim::ResValueKind::String: {
             const wchar_t* s = va_arg(args, const wchar_t*);
-            n->resval.rstring = qvsim::copyResString(s ? std::wstring_view(s) : std::wstring_view());
+            qvsim::setResString(n, s ? std::wstring_view(s) : std::wstring_view());
             break;
         }
         case qvsim::ResValueKind::Name: {
@@ -316,7 +342,7 @@ int qvutRelRb(resbuf* list)
     static qvsim::Accounting& counts = qvsim::accounting();
     while (list) {
         resbuf* next = list->rbnext;
-        if (qvsim::resValueKind(list->restype) == qvsim::ResValueKind::String)
+        if (qvsim::resValueKind(list->restype) == qvsim::ResValueKind::String && !qvsim::hasInlineString(list))
             delete[] list->resval.rstring;
         qvsim::giveNode(list);
         --counts.resbufNodes;

@@ -10,6 +10,7 @@
 // qvsim::accounting().resbufNodes until qvutRelRb releases it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "host/qvge.h"
@@ -25,6 +26,13 @@ ResValueKind resValueKind(int code);
 resbuf* newResbufNode(int code);
 // A string the node will own (released with it).
 wchar_t* copyResString(std::wstring_view text);
+// Strings shorter than this are kept inside the node's own storage.
+inline constexpr std::size_t kInlineStringChars = 24;
+// Gives a node made by newResbufNode its string: in the node's own storage when it is
+// short, else a heap copy. Either way qvutRelRb releases it with the node.
+void setResString(resbuf* node, std::wstring_view text);
+// True when the node's string is in its own storage: only nodes from newResbufNode.
+bool hasInlineString(resbuf* node);
 
 // Appends nodes to a list in order.
 class ResbufListBuilder {

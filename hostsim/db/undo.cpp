@@ -3,6 +3,7 @@
 #include "hostsim/db/undo.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "hostsim/db/database.h"
@@ -109,7 +110,7 @@ void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
         journalDifferences(j, index, *it->second, *now);
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
-    j.pending.erase(it);
+    j.spare = j.pending.extract(it);
 }
 
 std::size_t historyBytes(const Database::UndoState& u)
@@ -206,7 +207,15 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn == j->serial)
         return;
-    j->pending.emplace(record.id.index, record.cloneState());
+    // A copy of the same class takes the record's state by assignment, which copies no
+    // identity, just as cloneState makes none.
+    if (!j->spare.empty() && typeid(*j->spare.mapped()) == typeid(record)) {
+        j->spare.key() = record.id.index;
+        j->spare.mapped()->restoreState(record);
+        j->pending.insert(std::move(j->spare));
+    } else {
+        j->pending.emplace(record.id.index, record.cloneState());
+    }
     record.id.journaledIn = j->serial;
 }
 

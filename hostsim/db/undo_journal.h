@@ -64,6 +64,10 @@ struct UndoJournal {
 
     // While recording: full earlier copies of objects being changed, by record index.
     std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>> pending;
+    // The last copy let go of, with its place in the map: the next object opened for
+    // write takes it over (a command opens thousands one at a time), so that a copy
+    // costs an assignment, not an allocation of the copy, its strings and a map node.
+    std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>>::node_type spare;
 
     bool changedNothing() const { return entryStarts.empty() && added.empty() && wide.empty() && pending.empty(); }
     // Memory the journal holds, roughly (what the undo limit counts); measured when

@@ -2,8 +2,12 @@
 // single nodes, releasing, and the count of live nodes.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "host/qvdb.h"
 #include "host/qvresbuf.h"
 #include "hostsim/base/accounting.h"
+#include "hostsim/base/utf8.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -96,6 +100,74 @@ TEST_F(Resbufs, UnknownCodesGiveNothingAndLeakNothing)
     qvutRelRb(node);
     EXPECT_EQ(qvutRelRb(nullptr), ResultNormal);
     expectNothingHeld();
+}
+
+// Short strings live in the node's own storage, longer ones on the heap; a caller may
+// also put its own heap string into a node. Every one must read back whole and be
+// released with its node exactly once (the sanitizer build catches a wrong release).
+TEST_F(Resbufs, StringsOfEveryLengthReadBackAndAreReleasedWithTheirNode)
+{
+    for (std::size_t length : {0u, 1u, 22u, 23u, 24u, 25u, 200u}) {
+        SCOPED_TRACE(length);
+        const std::wstring text(length, L'q');
+        resbuf* list = qvutBuildList(TypeString, text.c_str(), 1, text.c_str(), TypeShort, 3, TypeNone);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(std::wstring(list->resval.rstring), text);
+        EXPECT_EQ(std::wstring(list->rbnext->resval.rstring), text);
+        EXPECT_EQ(qvutRelRb(list), ResultNormal);
+        expectNothingHeld();
+    }
+    // A node the caller gives a heap string of its own, as qvedGetVar does.
+    resbuf* node = qvutNewRb(TypeString);
+    ASSERT_NE(node, nullptr);
+    node->resval.rstring = new wchar_t[4]{L'a', L'b', L'c', L'\0'};
+    qvutRelRb(node);
+    // A released node taken again starts with no string of its own.
+    resbuf* again = qvutNewRb(TypeString);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->resval.rstring, nullptr);
+    qvutRelRb(again);
+    expectNothingHeld();
+}
+
+class EntityListStrings : public qvtest::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        loadFixture("db_every_kind.json");
+    }
+};
+
+// An entity list's strings, short and long, are what the record holds.
+TEST_F(EntityListStrings, TheTextsStringsComeWholeAtAnyLength)
+{
+    for (const std::wstring& text : {std::wstring(L"x"), std::wstring(23, L'y'), std::wstring(24, L'z'),
+                                    std::wstring(L"a text longer than any node keeps in itself, by far")}) {
+        SCOPED_TRACE(qvsim::toUtf8(text));
+        QvDbText* t = nullptr;
+        ASSERT_EQ(qvdbOpenObject(t, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(t->setTextString(text.c_str()), Qvhx::eOk);
+        t->close();
+        EntityName name = {0, 0};
+        ASSERT_EQ(qvdbGetXelName(name, idOf("1A")), Qvhx::eOk);
+        resbuf* list = qvdbEntGet(name);
+        ASSERT_NE(list, nullptr);
+        std::wstring type, handle, body;
+        for (const resbuf* n = list; n; n = n->rbnext) {
+            if (n->restype == 0)
+                type = n->resval.rstring;
+            else if (n->restype == 5)
+                handle = n->resval.rstring;
+            else if (n->restype == 1)
+                body = n->resval.rstring;
+        }
+        EXPECT_EQ(type, L"TEXT");
+        EXPECT_EQ(handle, L"1A");
+        EXPECT_EQ(body, text);
+        qvutRelRb(list);
+        expectNothingHeld();
+    }
 }
 
 }  // namespace

@@ -68,6 +68,33 @@ TEST_F(Undo, TheStateBeforeEachCommandComesBack)
     EXPECT_FALSE(qvsim::undoLastCommand(db())) << "nothing is left to undo";
 }
 
+// Objects opened for write one after another share the copy undo keeps of each: what
+// comes back must be each object's own state, never the one before it in the command.
+TEST_F(Undo, EachObjectGetsItsOwnStateBackWhenOpenedOneAfterAnother)
+{
+    const std::string original = drawing();
+    auto setText = [&](const char* handle, const wchar_t* text) {
+        QvDbText* t = nullptr;
+        ASSERT_EQ(qvdbOpenObject(t, idOf(handle), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(t->setTextString(text), Qvhx::eOk);
+        t->close();
+    };
+    qvsim::beginCommand(db());
+    setText("1D", L"a fitted text made much longer than it was");  // the next takes its copy over
+    setText("1A", L"x");
+    scale("20", 2.0);   // an attribute definition
+    scale("50", 0.5);   // a block reference and its attributes
+    setText("1A", L"again");  // closed before, so journaled afresh
+    scale("1B", 3.0);
+    qvsim::endCommand(db());
+    const std::string changed = drawing();
+    ASSERT_NE(changed, original);
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_EQ(drawing(), original);
+    ASSERT_TRUE(qvsim::redoLastUndone(db()));
+    EXPECT_EQ(drawing(), changed);
+}
+
 TEST_F(Undo, RedoPutsBackWhatUndoTookAndANewChangeForgetsIt)
 {
     const std::string original = drawing();

@@ -1,6 +1,7 @@
 // The host's geometry services on entity lists and coordinate systems: qvedTextBox
 // and qvedTrans.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "host/qved.h"
@@ -40,16 +41,27 @@ struct SystemKey {
     bool operator==(const SystemKey& o) const
     {
         // Bit for bit: equal keys make bit-identical matrices. The world has no values,
-        // an entity's system three. Each size is a constant, so that the compare is
-        // made in place rather than through a library call.
+        // an entity's system three.
         if (kind != o.kind)
             return false;
         switch (kind) {
         case 0: return true;
-        case 1: return std::memcmp(v, o.v, 9 * sizeof(double)) == 0;
-        case 2: return std::memcmp(v, o.v, 3 * sizeof(double)) == 0;
+        case 1: return sameBits<9>(o);
+        case 2: return sameBits<3>(o);
         default: return false;
         }
+    }
+    template <std::size_t N>
+    bool sameBits(const SystemKey& o) const
+    {
+        bool same = true;
+        for (std::size_t i = 0; i < N; ++i) {
+            std::uint64_t a, b;
+            std::memcpy(&a, &v[i], sizeof a);
+            std::memcpy(&b, &o.v[i], sizeof b);
+            same = same && a == b;
+        }
+        return same;
     }
 };
 

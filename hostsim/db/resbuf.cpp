@@ -108,11 +108,20 @@ constexpr std::size_t kChunk = 1024;
 constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
 
 // Under valgrind a slot on the free list is marked unreadable, so that memcheck still
-// reports a module that reads a node (or its string) after releasing it.
+// reports a module that reads a node (or its string) after releasing it. Whether it
+// runs under valgrind is asked once: outside it the marks cost a test, not a request.
 #if QVHX_HAVE_MEMCHECK
-#  define QVHX_SLOT_FREED(p) VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(Slot))
-#  define QVHX_SLOT_TAKEN(p) VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(Slot))
-#  define QVHX_SLOT_LINK(p) VALGRIND_MAKE_MEM_DEFINED(&(p)->next, sizeof(Slot*))
+bool underValgrind()
+{
+    return RUNNING_ON_VALGRIND != 0;
+}
+const bool g_underValgrind = underValgrind();
+#  define QVHX_SLOT_FREED(p) \
+      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(Slot)) : (void)0)
+#  define QVHX_SLOT_TAKEN(p) \
+      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(Slot)) : (void)0)
+#  define QVHX_SLOT_LINK(p) \
+      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_DEFINED(&(p)->next, sizeof(Slot*)) : (void)0)
 #else
 #  define QVHX_SLOT_FREED(p) ((void)0)
 #  define QVHX_SLOT_TAKEN(p) ((void)0)

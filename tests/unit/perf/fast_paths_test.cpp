@@ -151,7 +151,10 @@ TEST_F(FastPaths, TranslationsFollowTheUcsAndTheEntitysPlane)
         return q.transformBy(qvsim::worldToUcs(u) * qvsim::entityToWorld(qvsim::resolveObjectId(idOf("1F"))->normal));
     };
     const qvsim::Ucs turned{{10.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {-1.0, 0.0, 0.0}};
-    for (const qvsim::Ucs& u : {qvsim::Ucs{}, turned, qvsim::Ucs{}, turned}) {
+    // The same origin and x axis: only the y axis tells the remembered systems apart,
+    // its last value included.
+    const qvsim::Ucs upright{{10.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (const qvsim::Ucs& u : {qvsim::Ucs{}, turned, upright, qvsim::Ucs{}, turned, upright}) {
         db().setUcs(u);
         QvGePoint3d got;
         ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);

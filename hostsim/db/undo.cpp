@@ -188,6 +188,7 @@ bool endCommand(Database& db)
     std::unique_ptr<UndoJournal> j = std::move(u.active);
     while (!j->pending.empty())
         settlePending(*j, db, j->pending.begin()->first);
+    j->spare = {};  // the history keeps no copy for reuse
     keepChangedWideState(j->wide, db);
     j->changes.shrink_to_fit();
     j->entryStarts.shrink_to_fit();

@@ -26,13 +26,12 @@ public:
     // buffer grows.
     explicit DrawingWriter(const Database& db) : m_db(db), m_out(4096 + 384 * db.objectSlots())
     {
-        preferHugePages(m_out.buffer().data(), m_out.buffer().capacity());
+        preferHugePages(m_out.data(), m_out.capacity());
     }
 
     // The whole file into the buffer; text() then views it.
     bool write(std::string& error);
     std::string_view text() const { return m_out.text(); }
-    std::string& buffer() { return m_out.buffer(); }
 
 private:
     void number(double v, std::uint8_t integers = 0)
@@ -369,7 +368,7 @@ bool saveDrawingString(const Database& db, std::string& out, std::string& error)
     DrawingWriter writer(db);
     if (!writer.write(error))
         return false;
-    out = std::move(writer.buffer());
+    out.assign(writer.text());
     return true;
 }
 

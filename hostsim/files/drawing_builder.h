@@ -105,7 +105,8 @@ private:
     void readEntity(std::vector<JsonMember>& members, std::size_t offset, std::size_t position,
                     Placement where, int block, QvDbImpObject* insert, std::vector<PendingEntity>* attributes);
     std::unique_ptr<QvDbImpObject> buildEntity(std::vector<JsonMember>& members, std::size_t offset,
-                                               std::size_t position, Placement where, const JsonToken** attributes);
+                                               std::size_t position, Placement where, const JsonToken** attributes,
+                                               const JsonToken** handle);
     void place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& handle, Placement where, int block,
                QvDbImpObject* insert, QvDbImpObject*& placed);
 
@@ -124,6 +125,7 @@ private:
     JsonCapture m_capture;
     bool m_capturing = false;
     ValueReader m_values;
+    std::vector<std::int8_t> m_fieldIds;  // the entity being built: each member's field, or -1
     bool m_topSeen[9] = {};
     std::string m_topOrder;
     bool m_stylesRead = false;

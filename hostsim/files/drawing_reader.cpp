@@ -788,7 +788,7 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
         DrawingBuilder builder(*db);
         std::size_t errorOffset = 0;
         std::string message;
-        const bool parsed = parseJsonEvents(bytes.data() + skip, builder, errorOffset, message);
+        const bool parsed = parseJsonEvents(bytes.data() + skip, length - skip, builder, errorOffset, message);
         if (takeInterrupt()) {  // Ctrl-C while the file was read: it is not opened half-way
             error = printable(sourceName + ": " + kInterruptedReason + "; nothing was opened");
             return false;

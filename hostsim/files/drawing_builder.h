@@ -90,6 +90,10 @@ private:
     void end();
     void finishCapture();
     void addMember(Frame& f, JsonToken&& v);
+    // A scalar value: made in place as a member of the object being read, the usual
+    // case, or handed to value() (the top level, or a list, which refuses it).
+    void scalar(JsonToken::Type type, bool flag, std::string_view text);
+    JsonToken* memberSlot();  // the new member's value, or null where value() decides
 
     // ---- parts ----
     void topValue(Frame& f, JsonToken&& v);

@@ -28,10 +28,17 @@ public:
     {
         preferHugePages(m_out.data(), m_out.capacity());
     }
+    // Into a buffer of `pieceSize` bytes, each full one handed to `sink`.
+    DrawingWriter(const Database& db, std::size_t pieceSize, const PieceWriter& sink)
+        : m_db(db), m_out(pieceSize, sink)
+    {
+    }
 
-    // The whole file into the buffer; text() then views it.
+    // The whole file into the buffer (or through it to the sink); text() then views
+    // what the buffer holds, flush() hands that to the sink.
     bool write(std::string& error);
     std::string_view text() const { return m_out.text(); }
+    bool flush() { return m_out.flush(); }
 
 private:
     void number(double v, std::uint8_t integers = 0)
@@ -374,9 +381,17 @@ bool saveDrawingString(const Database& db, std::string& out, std::string& error)
 
 bool saveDrawingFile(const Database& db, const std::string& path, std::string& error)
 {
-    // Written to the file straight from the writer's buffer, without a copy.
-    DrawingWriter writer(db);
-    return writer.write(error) && writeFileAtomically(path, writer.text(), error);
+    // Written to the file a piece at a time as it is made: the same few pages serve the
+    // whole file, which is never held in memory whole. A megabyte a write keeps the
+    // calls into the system few.
+    constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    return writeFileAtomically(
+        path,
+        [&](const PieceWriter& write, std::string& why) {
+            DrawingWriter writer(db, kPieceSize, write);
+            return writer.write(why) && writer.flush();
+        },
+        error);
 }
 
 }  // namespace qvsim

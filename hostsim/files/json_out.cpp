@@ -13,10 +13,31 @@ namespace qvsim {
 
 JsonOut::JsonOut(std::size_t expectedSize) { grow(expectedSize); }
 
+JsonOut::JsonOut(std::size_t pieceSize, std::function<bool(std::string_view)> sink) : m_sink(std::move(sink))
+{
+    grow(pieceSize);
+}
+
 JsonOut::~JsonOut() { std::free(m_begin); }
+
+bool JsonOut::flush()
+{
+    if (m_sink && !m_sinkFailed && m_cursor != m_begin)
+        m_sinkFailed = !m_sink(text());
+    if (m_sink)
+        m_cursor = m_begin;
+    return !m_sinkFailed;
+}
 
 void JsonOut::grow(std::size_t n)
 {
+    // Each caller asks for room before it writes a piece and holds no place in the
+    // buffer across the next request: what is written may go to the sink here.
+    if (m_sink && m_cursor != m_begin) {
+        flush();
+        if (capacity() >= n)
+            return;
+    }
     const std::size_t used = static_cast<std::size_t>(m_cursor - m_begin);
     const std::size_t size = std::max({2 * capacity(), used + n, std::size_t{4096}});
     // Large blocks are mapped fresh and moved by remapping, not copied, as they grow.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ public:
     // Room for `expectedSize` bytes taken at once (pages are touched only as they are
     // written); more is taken as needed. Throws std::bad_alloc when there is no memory.
     explicit JsonOut(std::size_t expectedSize);
+    // Text that goes on to `sink` each time the buffer of `pieceSize` bytes is full, and
+    // at flush(): the same pages serve a whole file. Once the sink has answered false,
+    // the rest is dropped.
+    JsonOut(std::size_t pieceSize, std::function<bool(std::string_view)> sink);
     ~JsonOut();
     JsonOut(const JsonOut&) = delete;
     JsonOut& operator=(const JsonOut&) = delete;
@@ -39,7 +44,10 @@ public:
     void raw(std::string_view json) { value(), put(json); }
     void newline() { put('\n'); }
 
+    // What is written and not yet handed to a sink (all of it without one).
     std::string_view text() const { return {m_begin, static_cast<std::size_t>(m_cursor - m_begin)}; }
+    // Hands what is in the buffer to the sink. False when the sink has refused a piece.
+    bool flush();
     // The buffer's room, for a hint to the system about its pages.
     char* data() const { return m_begin; }
     std::size_t capacity() const { return static_cast<std::size_t>(m_end - m_begin); }
@@ -70,6 +78,8 @@ private:
     std::vector<Open> m_open;
     bool m_afterKey = false;
     std::string m_scratch;  // a character outside ASCII on its way into UTF-8
+    std::function<bool(std::string_view)> m_sink;
+    bool m_sinkFailed = false;
 };
 
 }  // namespace qvsim

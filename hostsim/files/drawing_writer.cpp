@@ -136,7 +136,7 @@ bool DrawingWriter::write(std::string& error)
         error = "the drawing cannot be saved: " + m_fault;
         return false;
     }
-    if (takeInterrupt()) {  // the text is cut short: nothing of it is written
+    if (takeInterrupt()) {  // the text is cut short: the old file stays as it is
         error = kInterruptedReason;
         return false;
     }

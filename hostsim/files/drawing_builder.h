@@ -73,6 +73,10 @@ private:
     struct Table {
         std::unordered_map<std::wstring, std::size_t> byFolded;
         std::unordered_map<std::string, NameRef, TextHash, std::equal_to<>> bySpelling;
+        // The spelling looked up last and its name (entries are never changed once
+        // made): runs of entities on one layer or style skip the hashing.
+        std::string lastSpelling;
+        NameRef lastRef = nullptr;
         // Names used before their entry was read: where first, for the message.
         struct Forward {
             std::size_t offset;

@@ -609,8 +609,13 @@ void DrawingBuilder::readBlock(Frame& f)
 NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_view field, const char* tableName)
 {
     const std::string_view spelling = m_values.utf8(v, field);
-    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end())
+    if (table.lastRef && spelling == table.lastSpelling)
+        return table.lastRef;
+    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end()) {
+        table.lastSpelling.assign(spelling);
+        table.lastRef = it->second;
         return it->second;
+    }
     const std::wstring name = fromUtf8(spelling);
     const std::wstring key = folded(name);
     NameRef ref = nullptr;

@@ -30,6 +30,7 @@
 #include "bench/drawing_generator.h"
 #include "bench/memory_use.h"
 #include "hostsim/db/database.h"
+#include "hostsim/files/drawing_bytes.h"
 #include "hostsim/files/drawing_file.h"
 
 namespace {
@@ -94,12 +95,15 @@ bool runChild(const char* self, const std::string& drawing, const std::string& s
 // ---- the floor ----
 
 // Into fresh memory, as a process that opens the drawing once has it: mapped for each
-// run, so that no run reuses pages an earlier one faulted in.
+// run, so that no run reuses pages an earlier one faulted in. In huge pages where the
+// system has them, as the host reads a drawing: the floor gets no worse a start.
 struct FreshBuffer {
     explicit FreshBuffer(std::size_t n) : size(n)
     {
         void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        if (data)
+            qvsim::preferHugePages(data, n);
     }
     ~FreshBuffer()
     {

@@ -21,10 +21,23 @@
 
 namespace qvsim {
 
-#if defined(_WIN32)
-
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error)
 {
+    return writeFileAtomically(
+        path, [&](const PieceWriter& write, std::string&) { return write(data); }, error);
+}
+
+#if defined(_WIN32)
+
+// Here the pieces are gathered and written at once.
+bool writeFileAtomically(const std::string& path,
+                         const std::function<bool(const PieceWriter& write, std::string& error)>& produce,
+                         std::string& error)
+{
+    std::string whole;
+    if (!produce([&](std::string_view piece) { return whole.append(piece), true; }, error))
+        return false;
+    const std::string_view data = whole;
     const std::wstring target = fromUtf8(path);
     const std::wstring temp = target + L".saving";
     HANDLE h = faultHit(Fault::SaveOpen)
@@ -179,7 +192,9 @@ bool mayReplace(const std::string& path, const std::string& target, struct stat&
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::string_view data, std::string& error)
+bool writeFileAtomically(const std::string& path,
+                         const std::function<bool(const PieceWriter& write, std::string& error)>& produce,
+                         std::string& error)
 {
     if (path.empty()) {
         error = "no file name given";
@@ -210,9 +225,20 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = writeAll(fd, data);
-    if (!ok)
+    bool writeFailed = false;
+    int writeError = 0;
+    const PieceWriter write = [&](std::string_view piece) {
+        if (writeFailed || writeAll(fd, piece))
+            return !writeFailed;
+        writeFailed = true;
+        writeError = errno;
+        return false;
+    };
+    bool ok = produce(write, error) && !writeFailed;
+    if (writeFailed) {
+        errno = writeError;
         error = reason("write", path);
+    }
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
         error = reason("set the permissions of the new", path);

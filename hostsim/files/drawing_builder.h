@@ -73,6 +73,10 @@ private:
     struct Table {
         std::unordered_map<std::wstring, std::size_t> byFolded;
         std::unordered_map<std::string, NameRef, TextHash, std::equal_to<>> bySpelling;
+        // The spelling looked up last and its name (entries are never changed once
+        // made): runs of entities on one layer or style skip the hashing.
+        std::string lastSpelling;
+        NameRef lastRef = nullptr;
         // Names used before their entry was read: where first, for the message.
         struct Forward {
             std::size_t offset;
@@ -90,6 +94,10 @@ private:
     void end();
     void finishCapture();
     void addMember(Frame& f, JsonToken&& v);
+    // A scalar value: made in place as a member of the object being read, the usual
+    // case, or handed to value() (the top level, or a list, which refuses it).
+    void scalar(JsonToken::Type type, bool flag, std::string_view text);
+    JsonToken* memberSlot();  // the new member's value, or null where value() decides
 
     // ---- parts ----
     void topValue(Frame& f, JsonToken&& v);
@@ -105,7 +113,8 @@ private:
     void readEntity(std::vector<JsonMember>& members, std::size_t offset, std::size_t position,
                     Placement where, int block, QvDbImpObject* insert, std::vector<PendingEntity>* attributes);
     std::unique_ptr<QvDbImpObject> buildEntity(std::vector<JsonMember>& members, std::size_t offset,
-                                               std::size_t position, Placement where, const JsonToken** attributes);
+                                               std::size_t position, Placement where, const JsonToken** attributes,
+                                               const JsonToken** handle);
     void place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& handle, Placement where, int block,
                QvDbImpObject* insert, QvDbImpObject*& placed);
 
@@ -124,6 +133,7 @@ private:
     JsonCapture m_capture;
     bool m_capturing = false;
     ValueReader m_values;
+    std::vector<std::int8_t> m_fieldIds;  // the entity being built: each member's field, or -1
     bool m_topSeen[9] = {};
     std::string m_topOrder;
     bool m_stylesRead = false;

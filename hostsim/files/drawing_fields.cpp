@@ -92,12 +92,14 @@ int topField(std::string_view key)
     return -1;
 }
 
+int anyEntityField(std::string_view key) { return fieldIndex().find(key); }
+
+bool kindHasField(EntityKind kind, int field) { return field >= 0 && (fieldsOf(kind) & bit(field)) != 0; }
+
 int entityField(std::string_view key, EntityKind kind)
 {
-    const int f = fieldIndex().find(key);
-    if (f < 0 || !(fieldsOf(kind) & bit(f)))
-        return -1;
-    return f;
+    const int f = anyEntityField(key);
+    return kindHasField(kind, f) ? f : -1;
 }
 
 std::size_t hostFieldOrder(const QvDbImpObject& r, std::uint8_t (&out)[kFieldCount])

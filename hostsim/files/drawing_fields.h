@@ -93,6 +93,10 @@ bool isRealField(int field);
 int topField(std::string_view key);
 // The entity member's field when it belongs to the kind, else -1 (kept as unknown).
 int entityField(std::string_view key, EntityKind kind);
+// The same in two steps, for a reader that looks each member up before it knows the
+// kind: the field of any kind by that name, or -1; then whether the kind has it.
+int anyEntityField(std::string_view key);
+bool kindHasField(EntityKind kind, int field);
 // The table member's field, or -1; `block` and `style` say which fields the entry has.
 int tableField(std::string_view key, bool style, bool block);
 // "TEXT" -> EntityKind::Text, ...; false for a name that is no kind.

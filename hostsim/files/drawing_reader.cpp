@@ -41,13 +41,36 @@ DrawingBuilder::Frame& DrawingBuilder::push(Purpose p, std::size_t offset)
     return f;
 }
 
+JsonToken* DrawingBuilder::memberSlot()
+{
+    if (m_size == 0)
+        return nullptr;
+    Frame& f = top();
+    if (f.purpose == Purpose::Top || f.isList())
+        return nullptr;
+    JsonMember& m = f.members.emplace_back();
+    m.key = f.key;
+    m.value.offset = here();
+    return &m.value;
+}
+
+void DrawingBuilder::scalar(JsonToken::Type type, bool flag, std::string_view text)
+{
+    JsonToken* slot = memberSlot();
+    JsonToken elsewhere;
+    JsonToken& v = slot ? *slot : elsewhere;
+    v.type = type;
+    v.flag = flag;
+    v.text = text;
+    if (!slot)
+        value(std::move(elsewhere));
+}
+
 bool DrawingBuilder::Null()
 {
     if (m_capturing)
         return m_capture.null(), true;
-    JsonToken v;
-    v.type = JsonToken::Null;
-    value(std::move(v));
+    scalar(JsonToken::Null, false, {});
     return true;
 }
 
@@ -55,10 +78,7 @@ bool DrawingBuilder::Bool(bool b)
 {
     if (m_capturing)
         return m_capture.boolean(b), true;
-    JsonToken v;
-    v.type = JsonToken::Bool;
-    v.flag = b;
-    value(std::move(v));
+    scalar(JsonToken::Bool, b, {});
     return true;
 }
 
@@ -66,10 +86,7 @@ bool DrawingBuilder::Number(std::string_view text)
 {
     if (m_capturing)
         return m_capture.number(text), true;
-    JsonToken v;
-    v.type = JsonToken::Number;
-    v.text = text;
-    value(std::move(v));
+    scalar(JsonToken::Number, false, text);
     return true;
 }
 
@@ -77,10 +94,7 @@ bool DrawingBuilder::String(std::string_view text)
 {
     if (m_capturing)
         return m_capture.string(text), true;
-    JsonToken v;
-    v.type = JsonToken::String;
-    v.text = text;
-    value(std::move(v));
+    scalar(JsonToken::String, false, text);
     return true;
 }
 
@@ -595,8 +609,13 @@ void DrawingBuilder::readBlock(Frame& f)
 NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_view field, const char* tableName)
 {
     const std::string_view spelling = m_values.utf8(v, field);
-    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end())
+    if (table.lastRef && spelling == table.lastSpelling)
+        return table.lastRef;
+    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end()) {
+        table.lastSpelling.assign(spelling);
+        table.lastRef = it->second;
         return it->second;
+    }
     const std::wstring name = fromUtf8(spelling);
     const std::wstring key = folded(name);
     NameRef ref = nullptr;
@@ -788,7 +807,7 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
         DrawingBuilder builder(*db);
         std::size_t errorOffset = 0;
         std::string message;
-        const bool parsed = parseJsonEvents(bytes.data() + skip, builder, errorOffset, message);
+        const bool parsed = parseJsonEvents(bytes.data() + skip, length - skip, builder, errorOffset, message);
         if (takeInterrupt()) {  // Ctrl-C while the file was read: it is not opened half-way
             error = printable(sourceName + ": " + kInterruptedReason + "; nothing was opened");
             return false;

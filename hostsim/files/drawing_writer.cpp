@@ -26,13 +26,19 @@ public:
     // buffer grows.
     explicit DrawingWriter(const Database& db) : m_db(db), m_out(4096 + 384 * db.objectSlots())
     {
-        preferHugePages(m_out.buffer().data(), m_out.buffer().capacity());
+        preferHugePages(m_out.data(), m_out.capacity());
+    }
+    // Into a buffer of `pieceSize` bytes, each full one handed to `sink`.
+    DrawingWriter(const Database& db, std::size_t pieceSize, const PieceWriter& sink)
+        : m_db(db), m_out(pieceSize, sink)
+    {
     }
 
-    // The whole file into the buffer; text() then views it.
+    // The whole file into the buffer (or through it to the sink); text() then views
+    // what the buffer holds, flush() hands that to the sink.
     bool write(std::string& error);
     std::string_view text() const { return m_out.text(); }
-    std::string& buffer() { return m_out.buffer(); }
+    bool flush() { return m_out.flush(); }
 
 private:
     void number(double v, std::uint8_t integers = 0)
@@ -130,7 +136,7 @@ bool DrawingWriter::write(std::string& error)
         error = "the drawing cannot be saved: " + m_fault;
         return false;
     }
-    if (takeInterrupt()) {  // the text is cut short: nothing of it is written
+    if (takeInterrupt()) {  // the text is cut short: the old file stays as it is
         error = kInterruptedReason;
         return false;
     }
@@ -369,15 +375,23 @@ bool saveDrawingString(const Database& db, std::string& out, std::string& error)
     DrawingWriter writer(db);
     if (!writer.write(error))
         return false;
-    out = std::move(writer.buffer());
+    out.assign(writer.text());
     return true;
 }
 
 bool saveDrawingFile(const Database& db, const std::string& path, std::string& error)
 {
-    // Written to the file straight from the writer's buffer, without a copy.
-    DrawingWriter writer(db);
-    return writer.write(error) && writeFileAtomically(path, writer.text(), error);
+    // Written to the file a piece at a time as it is made: the same few pages serve the
+    // whole file, which is never held in memory whole. A megabyte a write keeps the
+    // calls into the system few.
+    constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    return writeFileAtomically(
+        path,
+        [&](const PieceWriter& write, std::string& why) {
+            DrawingWriter writer(db, kPieceSize, write);
+            return writer.write(why) && writer.flush();
+        },
+        error);
 }
 
 }  // namespace qvsim

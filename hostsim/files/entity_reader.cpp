@@ -43,11 +43,8 @@ void DrawingBuilder::readEntity(std::vector<JsonMember>& members, std::size_t of
     m_values.entity.active = true;
     m_values.entity.position = position;
     const JsonToken* attributesMember = nullptr;
-    std::unique_ptr<QvDbImpObject> rec = buildEntity(members, offset, position, where, &attributesMember);
     const JsonToken* handle = nullptr;
-    for (const JsonMember& m : members)
-        if (m.key == "handle")
-            handle = &m.value;
+    std::unique_ptr<QvDbImpObject> rec = buildEntity(members, offset, position, where, &attributesMember, &handle);
     QvDbImpObject* placed = nullptr;
     place(std::move(rec), *handle, where, block, insert, placed);
     if (!attributes || attributes->empty())
@@ -83,17 +80,21 @@ void DrawingBuilder::place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& 
 
 std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMember>& members, std::size_t offset,
                                                            std::size_t position, Placement where,
-                                                           const JsonToken** attributes)
+                                                           const JsonToken** attributes, const JsonToken** handleOut)
 {
     ValueReader& v = m_values;
-    // The kind decides which members are fields; the others are kept as they are.
+    // The kind decides which members are fields; the others are kept as they are. Each
+    // name is looked up once, before the kind is known.
     const JsonToken* typeValue = nullptr;
     const JsonToken* handleValue = nullptr;
-    for (const JsonMember& m : members) {
-        if (m.key == "type" && !typeValue)
-            typeValue = &m.value;
-        else if (m.key == "handle" && !handleValue)
-            handleValue = &m.value;
+    m_fieldIds.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const int id = anyEntityField(members[i].key);
+        m_fieldIds[i] = static_cast<std::int8_t>(id);
+        if (id == kType && !typeValue)
+            typeValue = &members[i].value;
+        else if (id == kHandle && !handleValue)
+            handleValue = &members[i].value;
     }
     if (!typeValue)
         v.fail(offset, "\"type\" is missing");
@@ -110,6 +111,7 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
     if (handleValue->type != JsonToken::String || !parseHandle(handleValue->text, handle))
         v.fail(handleValue->offset, "\"handle\" must be hex text of 1 to 16 digits, not 0");
     v.entity.handle = handle;
+    *handleOut = handleValue;
 
     if (kind == EntityKind::Attribute && where != Placement::Attributes)
         v.fail(typeValue->offset, "an ATTRIB belongs in a block reference's \"attributes\"");
@@ -121,8 +123,9 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
     std::string order;
     order.reserve(2 * members.size());
     bool integersKept = false;
-    for (JsonMember& m : members) {
-        const int id = entityField(m.key, kind);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        JsonMember& m = members[i];
+        const int id = kindHasField(kind, m_fieldIds[i]) ? m_fieldIds[i] : -1;
         if (id < 0) {
             extra.members.emplace_back(std::string(m.key), m.value.json());
             order += static_cast<char>(kExtraMember);

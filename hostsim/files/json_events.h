@@ -1,6 +1,6 @@
 // Running RapidJSON's event reader over a text in place, with the guards a drawing
-// file needs: no recursion (so no depth can overflow the stack), a depth limit, exact
-// numbers (handed over as their text), valid UTF-8, and no lone surrogate escapes.
+// file needs: a depth limit (so no depth can overflow the stack), exact numbers (handed
+// over as their text), valid UTF-8, and no lone surrogate escapes.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +38,32 @@ inline bool holdsLoneSurrogate(const char* s, std::size_t n)
     return false;
 }
 
+// True when the text holds what may be an escape of a surrogate (a backslash, "u", and
+// D800 to DFFF in either case): the only way a string that is valid UTF-8 can decode
+// to one. A text without any needs no look at each of its strings.
+inline bool holdsSurrogateEscape(const char* text, std::size_t n)
+{
+    const char* const end = text + n;
+    for (const char* p = static_cast<const char*>(std::memchr(text, '\\', n)); p;
+         p = static_cast<const char*>(std::memchr(p + 1, '\\', static_cast<std::size_t>(end - (p + 1))))) {
+        if (end - p < 4 || p[1] != 'u' || (p[2] != 'd' && p[2] != 'D'))
+            continue;
+        const char c = p[3];
+        if ((c >= '8' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+            return true;
+    }
+    return false;
+}
+
 // Forwards events to the handler (the same callbacks as RapidJSON's handlers, without
 // the copy flags), counting depth and checking strings on the way.
 template <class Handler>
 class GuardedEvents {
 public:
-    GuardedEvents(Handler& h, rapidjson::InsituStringStream& stream) : m_h(h), m_stream(stream) {}
+    GuardedEvents(Handler& h, rapidjson::InsituStringStream& stream, bool checkSurrogates)
+        : m_h(h), m_stream(stream), m_checkSurrogates(checkSurrogates)
+    {
+    }
 
     bool Null() { return at(), m_h.Null(); }
     bool Bool(bool b) { return at(), m_h.Bool(b); }
@@ -81,11 +101,8 @@ private:
     }
     void checkString(const char* s, rapidjson::SizeType n)
     {
-        // A string read without escapes ends at its closing quote, just before where
-        // the reader stands; the encoding check has passed its bytes already.
-        if (s + n + 1 == m_stream.src_)
-            return;
-        if (holdsLoneSurrogate(s, n))
+        // The encoding check refuses surrogates written as bytes: only an escape makes one.
+        if (m_checkSurrogates && holdsLoneSurrogate(s, n))
             throw JsonFault{m_stream.Tell(), "not valid JSON: a string holds a lone surrogate escape "
                                              "(\\ud800 to \\udfff without its pair), which is no character"};
     }
@@ -93,20 +110,24 @@ private:
     Handler& m_h;
     rapidjson::InsituStringStream& m_stream;
     int m_depth = 0;
+    bool m_checkSurrogates;
 };
 
-// Parses the zero-terminated `text` in place, calling the handler's Null, Bool,
+// Parses the zero-terminated `text` of `length` bytes in place, calling the handler's Null, Bool,
 // (after setting its `position` to the parser's offset in the text)
 // Number(text), String(text), Key(text), StartObject, EndObject, StartArray, EndArray.
 // Strings handed over point into `text` and stay valid while it lives. A handler
 // callback may throw JsonFault. Errors: false with the offset and what is wrong.
 template <class Handler>
-bool parseJsonEvents(char* text, Handler& handler, std::size_t& errorOffset, std::string& error)
+bool parseJsonEvents(char* text, std::size_t length, Handler& handler, std::size_t& errorOffset, std::string& error)
 {
+    // The recursive parser, a third faster than the iterative one: its depth is the
+    // guard's, which refuses an array or object past the limit before the parser goes
+    // into it, so the call stack never holds more than that many levels.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                                rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+                                rapidjson::kParseValidateEncodingFlag;
     rapidjson::InsituStringStream stream(text);
-    GuardedEvents<Handler> guard(handler, stream);
+    GuardedEvents<Handler> guard(handler, stream, holdsSurrogateEscape(text, length));
     JsonReader reader;  // its stack's allocations throw when memory runs out
     try {
         const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, guard);

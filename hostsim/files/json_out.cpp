@@ -1,12 +1,53 @@
 // Indented JSON into a buffer, numbers by std::to_chars.
 #include "hostsim/files/json_out.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "hostsim/base/utf8.h"
 
 namespace qvsim {
+
+JsonOut::JsonOut(std::size_t expectedSize) { grow(expectedSize); }
+
+JsonOut::JsonOut(std::size_t pieceSize, std::function<bool(std::string_view)> sink) : m_sink(std::move(sink))
+{
+    grow(pieceSize);
+}
+
+JsonOut::~JsonOut() { std::free(m_begin); }
+
+bool JsonOut::flush()
+{
+    if (m_sink && !m_sinkFailed && m_cursor != m_begin)
+        m_sinkFailed = !m_sink(text());
+    if (m_sink)
+        m_cursor = m_begin;
+    return !m_sinkFailed;
+}
+
+void JsonOut::grow(std::size_t n)
+{
+    // Each caller asks for room before it writes a piece and holds no place in the
+    // buffer across the next request: what is written may go to the sink here.
+    if (m_sink && m_cursor != m_begin) {
+        flush();
+        if (capacity() >= n)
+            return;
+    }
+    const std::size_t used = static_cast<std::size_t>(m_cursor - m_begin);
+    const std::size_t size = std::max({2 * capacity(), used + n, std::size_t{4096}});
+    // Large blocks are mapped fresh and moved by remapping, not copied, as they grow.
+    char* p = static_cast<char*>(std::realloc(m_begin, size));
+    if (!p)
+        throw std::bad_alloc();
+    m_begin = p;
+    m_cursor = p + used;
+    m_end = p + size;
+}
 
 void JsonOut::value()
 {
@@ -15,7 +56,7 @@ void JsonOut::value()
         return;
     }
     if (!m_open.empty() && !m_open.back().object && m_open.back().count++ > 0)
-        m_out += ", ";
+        put(", ");
 }
 
 void JsonOut::endObject()
@@ -23,35 +64,41 @@ void JsonOut::endObject()
     const bool any = m_open.back().count > 0;
     m_open.pop_back();
     if (any) {
-        m_out += '\n';
+        put('\n');
         indent(m_open.size());
     }
-    m_out += '}';
+    put('}');
 }
 
 void JsonOut::key(std::string_view utf8Key)
 {
     Open& o = m_open.back();
     if (o.count++ > 0)
-        m_out += ',';
-    m_out += '\n';
+        put(',');
+    put('\n');
     indent(m_open.size());
     m_afterKey = false;
     utf8(utf8Key);
-    m_out += ": ";
+    put(": ");
     m_afterKey = true;
 }
 
 void JsonOut::plainKey(std::string_view ascii)
 {
     Open& o = m_open.back();
+    const std::size_t depth = m_open.size();
+    // ",\n", the indent, the quoted key and ": ", in one piece.
+    char* p = room(depth + ascii.size() + 6);
     if (o.count++ > 0)
-        m_out += ',';
-    m_out += '\n';
-    indent(m_open.size());
-    m_out += '"';
-    m_out += ascii;
-    m_out += "\": ";
+        *p++ = ',';
+    *p++ = '\n';
+    std::memset(p, ' ', depth);
+    p += depth;
+    *p++ = '"';
+    std::memcpy(p, ascii.data(), ascii.size());
+    p += ascii.size();
+    std::memcpy(p, "\": ", 3);
+    m_cursor = p + 3;
     m_afterKey = true;
 }
 
@@ -61,99 +108,127 @@ bool JsonOut::number(double v, bool asInteger)
     const bool finite = std::isfinite(v);
     if (!finite)
         v = 0.0;
-    char buf[32];
+    // No number takes more than 32 characters with its ".0".
+    constexpr std::size_t kLongest = 32;
+    char* p = room(kLongest);
     // A whole number a double holds exactly is written with its digits, as an integer
     // where the file had one, otherwise as a real ("6000.0"): the fewest significant
     // digits, in the form a person reads in a drawing.
     constexpr double kLargestExactInteger = 9007199254740992.0;  // 2^53
     if (v == std::trunc(v) && std::fabs(v) <= kLargestExactInteger) {
         if (v == 0.0 && std::signbit(v)) {
-            m_out += "-0.0";
+            put("-0.0");
             return finite;
         }
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
-        m_out.append(buf, r.ptr);
+        p = std::to_chars(p, p + kLongest, static_cast<std::int64_t>(v)).ptr;
         if (!asInteger)
-            m_out += ".0";
+            *p++ = '.', *p++ = '0';
+        m_cursor = p;
         return finite;
     }
     // The shortest text that reads back as the same double. A number that is not whole
     // always has a point or an exponent; a whole one past 2^53 gets ".0", unless its
     // exponent form is as short.
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const std::string_view plain(buf, static_cast<std::size_t>(r.ptr - buf));
+    char* const end = std::to_chars(p, p + kLongest, v).ptr;
+    const std::string_view plain(p, static_cast<std::size_t>(end - p));
     if (plain.find_first_of(".e") != std::string_view::npos) {
-        m_out += plain;
+        m_cursor = end;
         return finite;
     }
-    char sci[32];
+    char sci[kLongest];
     const auto e = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
     if (static_cast<std::size_t>(e.ptr - sci) <= plain.size() + 2) {
-        m_out.append(sci, e.ptr);
+        std::memcpy(p, sci, static_cast<std::size_t>(e.ptr - sci));
+        m_cursor = p + (e.ptr - sci);
         return finite;
     }
-    m_out += plain;
-    m_out += ".0";
+    m_cursor = end;
+    put(".0");
     return finite;
 }
 
 void JsonOut::integer(std::int64_t v)
 {
     value();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    m_out.append(buf, r.ptr);
+    constexpr std::size_t kLongest = 24;
+    char* p = room(kLongest);
+    m_cursor = std::to_chars(p, p + kLongest, v).ptr;
 }
 
 void JsonOut::escaped(char32_t c)
 {
     switch (c) {
-    case '"': m_out += "\\\""; return;
-    case '\\': m_out += "\\\\"; return;
-    case '\n': m_out += "\\n"; return;
-    case '\r': m_out += "\\r"; return;
-    case '\t': m_out += "\\t"; return;
-    case '\b': m_out += "\\b"; return;
-    case '\f': m_out += "\\f"; return;
+    case '"': put("\\\""); return;
+    case '\\': put("\\\\"); return;
+    case '\n': put("\\n"); return;
+    case '\r': put("\\r"); return;
+    case '\t': put("\\t"); return;
+    case '\b': put("\\b"); return;
+    case '\f': put("\\f"); return;
     default: break;
     }
     if (c < 0x20) {
         static const char hex[] = "0123456789ABCDEF";
-        m_out += "\\u00";
-        m_out += hex[c >> 4];
-        m_out += hex[c & 0xF];
+        const char code[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        put(std::string_view(code, sizeof code));
         return;
     }
-    qvwin::utf8_detail::appendUtf8(m_out, c);
+    m_scratch.clear();
+    qvwin::utf8_detail::appendUtf8(m_scratch, c);
+    put(m_scratch);
 }
+
+namespace {
+
+// A character written as it is: printable ASCII other than the quote and backslash.
+bool isPlain(std::uint32_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// The most one unit of text becomes: "\u00XX".
+constexpr std::size_t kLongestEscape = 6;
+
+}  // namespace
 
 void JsonOut::string(std::wstring_view text)
 {
     value();
-    m_out += '"';
     namespace codec = qvwin::utf8_detail;
+    // Room for the worst case first: the characters go in without a check each.
+    char* p = room(kLongestEscape * text.size() + 2);
+    *p++ = '"';
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isPlain(static_cast<std::uint32_t>(text[i]))) {
+            *p++ = static_cast<char>(text[i]);
+            continue;
+        }
         char32_t c = codec::codePointAt(text, i);
         // No surrogate or value past Unicode leaves as such: it would not load again.
         if (codec::isSurrogate(c) || c > 0x10FFFF)
             c = codec::kReplacement;
+        m_cursor = p;
         escaped(c);
+        p = m_cursor;
     }
-    m_out += '"';
+    *p++ = '"';
+    m_cursor = p;
 }
 
 void JsonOut::utf8(std::string_view text)
 {
     value();
-    m_out += '"';
+    char* p = room(kLongestEscape * text.size() + 2);
+    *p++ = '"';
     for (char ch : text) {
         const auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 || ch == '"' || ch == '\\')
+        if (u < 0x20 || ch == '"' || ch == '\\') {
+            m_cursor = p;
             escaped(u);
-        else
-            m_out += ch;
+            p = m_cursor;
+        } else {
+            *p++ = ch;
+        }
     }
-    m_out += '"';
+    *p++ = '"';
+    m_cursor = p;
 }
 
 }  // namespace qvsim

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +14,21 @@ namespace qvsim {
 
 class JsonOut {
 public:
-    explicit JsonOut(std::size_t expectedSize) { m_out.reserve(expectedSize); }
+    // Room for `expectedSize` bytes taken at once (pages are touched only as they are
+    // written); more is taken as needed. Throws std::bad_alloc when there is no memory.
+    explicit JsonOut(std::size_t expectedSize);
+    // Text that goes on to `sink` each time the buffer of `pieceSize` bytes is full, and
+    // at flush(): the same pages serve a whole file. Once the sink has answered false,
+    // the rest is dropped.
+    JsonOut(std::size_t pieceSize, std::function<bool(std::string_view)> sink);
+    ~JsonOut();
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
 
-    void startObject() { value(), m_out += '{', m_open.push_back({true, 0}); }
+    void startObject() { value(), put('{'), m_open.push_back({true, 0}); }
     void endObject();
-    void startArray() { value(), m_out += '[', m_open.push_back({false, 0}); }
-    void endArray() { m_open.pop_back(), m_out += ']'; }
+    void startArray() { value(), put('['), m_open.push_back({false, 0}); }
+    void endArray() { m_open.pop_back(), put(']'); }
     void key(std::string_view utf8);
     // A key that needs no escapes (the host's own field names).
     void plainKey(std::string_view ascii);
@@ -26,15 +37,20 @@ public:
     // is not finite (written as 0).
     bool number(double v, bool asInteger = false);
     void integer(std::int64_t v);
-    void boolean(bool b) { value(), m_out += b ? "true" : "false"; }
+    void boolean(bool b) { value(), put(b ? std::string_view("true") : std::string_view("false")); }
     void string(std::wstring_view text);
     void utf8(std::string_view text);
-    void ascii(std::string_view text) { value(), m_out += '"', m_out += text, m_out += '"'; }
-    void raw(std::string_view json) { value(), m_out += json; }
-    void newline() { m_out += '\n'; }
+    void ascii(std::string_view text) { value(), put('"'), put(text), put('"'); }
+    void raw(std::string_view json) { value(), put(json); }
+    void newline() { put('\n'); }
 
-    std::string_view text() const { return m_out; }
-    std::string& buffer() { return m_out; }
+    // What is written and not yet handed to a sink (all of it without one).
+    std::string_view text() const { return {m_begin, static_cast<std::size_t>(m_cursor - m_begin)}; }
+    // Hands what is in the buffer to the sink. False when the sink has refused a piece.
+    bool flush();
+    // The buffer's room, for a hint to the system about its pages.
+    char* data() const { return m_begin; }
+    std::size_t capacity() const { return static_cast<std::size_t>(m_end - m_begin); }
 
 private:
     struct Open {
@@ -42,12 +58,28 @@ private:
         std::size_t count;
     };
     void value();  // before a value: the separator an array needs
-    void indent(std::size_t depth) { m_out.append(depth, ' '); }
+    void indent(std::size_t depth) { std::memset(room(depth), ' ', depth), m_cursor += depth; }
+    // At least `n` bytes free at the cursor, which it answers.
+    char* room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(m_end - m_cursor) < n)
+            grow(n);
+        return m_cursor;
+    }
+    void grow(std::size_t n);
+    void put(char c) { *room(1) = c, ++m_cursor; }
+    void put(std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()), m_cursor += s.size(); }
+    // One character of a string, escaped as JSON needs; room for it is made by the caller.
     void escaped(char32_t c);
 
-    std::string m_out;
+    char* m_begin = nullptr;
+    char* m_cursor = nullptr;
+    char* m_end = nullptr;
     std::vector<Open> m_open;
     bool m_afterKey = false;
+    std::string m_scratch;  // a character outside ASCII on its way into UTF-8
+    std::function<bool(std::string_view)> m_sink;
+    bool m_sinkFailed = false;
 };
 
 }  // namespace qvsim

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/records.h"
+#include "hostsim/faults/faults.h"
 #include "hostsim/files/drawing_file.h"
 #include "tests/support/host_fixture.h"
 
@@ -90,6 +93,57 @@ TEST_F(AtomicSave, AFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(qvsim::saveDrawingFile(db, (folder / "missing" / "d.json").string(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_EQ(contents(file), "the old drawing");
+}
+
+// A drawing of a few megabytes, its texts with characters that need escapes: a save
+// of it goes to the disk in several writes.
+std::string largeDrawing()
+{
+    std::string s = "{\"format\": \"qvhx-drawing\", \"version\": 1, \"entities\": [";
+    for (int i = 0; i < 8000; ++i) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", i + 0x100);
+        s += std::string(i ? ", " : "") + "{\"type\": \"TEXT\", \"handle\": \"" + handle +
+             "\", \"text\": \"caf\u00e9 \\\"" + std::to_string(i) + "\\\" \\\\ \\t tab\", \"position\": [" +
+             std::to_string(i) + ".25, -3, 0], \"height\": 2.5, \"rotation\": 0.1}";
+    }
+    return s + "]}";
+}
+
+TEST_F(AtomicSave, ADrawingWrittenInPiecesIsWholeOrNotAtAll)
+{
+    std::unique_ptr<qvsim::Database> db;
+    std::string error;
+    ASSERT_TRUE(qvsim::loadDrawingString(largeDrawing(), db, error)) << error;
+    std::string whole;
+    ASSERT_TRUE(qvsim::saveDrawingString(*db, whole, error)) << error;
+    ASSERT_GT(whole.size(), std::size_t{2} << 20);
+
+    // Saved in pieces, the file is byte for byte what the drawing is as one text.
+    const fs::path file = folder / "drawing.json";
+    qvsim::countFaultCalls();
+    ASSERT_TRUE(qvsim::saveDrawingFile(*db, file.string(), error)) << error;
+    const long writes = qvsim::faultCalls(qvsim::Fault::SaveWrite);
+    qvsim::disarmFaults();
+    EXPECT_GT(writes, 1) << "the file went to the disk in one piece";
+    EXPECT_TRUE(contents(file) == whole) << "the file differs from the drawing's text";
+
+    // A failure after some pieces are on the disk keeps the old file, and nothing is
+    // left beside it.
+    std::ofstream(file, std::ios::trunc) << "the old drawing";
+    qvsim::armFault(qvsim::Fault::SaveWrite, writes);
+    EXPECT_FALSE(qvsim::saveDrawingFile(*db, file.string(), error));
+    qvsim::disarmFaults();
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(contents(file), "the old drawing");
+    EXPECT_EQ(filesIn(), 1u);
+
+    // So does a value that cannot be written, found in the last entity.
+    qvsim::asTextRecord(*db->object(db->modelSpace().back())).height = std::nan("");
+    EXPECT_FALSE(qvsim::saveDrawingFile(*db, file.string(), error));
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
+    EXPECT_EQ(contents(file), "the old drawing");
+    EXPECT_EQ(filesIn(), 1u);
 }
 
 }  // namespace

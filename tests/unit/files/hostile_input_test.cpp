@@ -92,6 +92,7 @@ TEST_F(HostileInput, BytesAndEscapesThatAreNoText)
         {"a lone high surrogate", withText("").replace(withText("").find("\"x\""), 3, "\"\\ud800\""), "surrogate"},
         {"a lone surrogate in an unknown field", withText(", \"note\": [\"\\udfff\"]"), "lone surrogate"},
         {"a lone surrogate in an unknown key", withText(", \"\\udc00\": 1"), "lone surrogate"},
+        {"a lone surrogate escaped in capitals", withText(", \"note\": \"x\\uDC0A\""), "lone surrogate"},
     };
     for (const Refused& c : cases)
         expectRefused(c);

@@ -100,4 +100,26 @@ TEST_F(DeepNesting, LongChainsLoadAndDrawWithoutRecursionAndACycleThroughThemIsR
         << cycleError;
 }
 
+TEST_F(DeepNesting, JsonNestedToItsLimitLoadsOnASmallStackAndDeeperIsRefused)
+{
+    // The reader recurses once per array or object, as far as the limit of 256 levels:
+    // a few hundred KB of stack is enough for that, and deeper input stops at the limit.
+    constexpr std::size_t kStack = 384 * 1024;
+    auto nestedIn = [](std::size_t depth) {
+        return "{\"format\": \"qvhx-drawing\", \"version\": 1, \"comment\": " + std::string(depth, '[') +
+               std::string(depth, ']') + ", \"entities\": []}";
+    };
+    const std::string deepest = nestedIn(255), tooDeep = nestedIn(100'000);  // the drawing itself is a level
+    std::unique_ptr<qvsim::Database> loaded, refused;
+    std::string error, tooDeepError;
+    bool loads = false, tooDeepLoads = true;
+    ASSERT_TRUE(limits_test::runOnSmallStack(kStack, [&] {
+        loads = qvsim::loadDrawingString(deepest, loaded, error);
+        tooDeepLoads = qvsim::loadDrawingString(tooDeep, refused, tooDeepError);
+    }));
+    EXPECT_TRUE(loads) << error;
+    EXPECT_FALSE(tooDeepLoads);
+    EXPECT_NE(tooDeepError.find("nested deeper than 256 levels"), std::string::npos) << tooDeepError;
+}
+
 }  // namespace

@@ -14,8 +14,8 @@ deps=$build/deps
 prefix=$deps/prefix
 wineprefix=$build/wineprefix
 wine_dir=/usr/lib/wine
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 8)) && jobs=8
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 
 skip() {
   echo "windows-test: SKIPPED: $*"

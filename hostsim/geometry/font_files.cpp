@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hostsim/base/program_folder.h"
+
 namespace qvsim {
 std::string asciiLower(std::string_view s)
 {
@@ -89,6 +91,16 @@ const std::vector<std::string>& systemFontFolders()
 {
     static const std::vector<std::string> folders{"/usr/share/fonts", "/usr/local/share/fonts"};
     return folders;
+}
+
+std::string shippedFontFolder()
+{
+    const fs::path program = executableFolder();
+    if (program.empty())
+        return {};
+    const fs::path folder = program / "fonts";
+    std::error_code ec;
+    return fs::is_directory(folder, ec) ? folder.string() : std::string();
 }
 
 }  // namespace qvsim

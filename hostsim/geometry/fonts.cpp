@@ -417,8 +417,8 @@ private:
     }
 
     // Beside the drawing (listed for each name not looked up before, so that a font
-    // copied there is seen), then the project's fonts folder and the system's folders
-    // (listed once: they do not change while the host runs).
+    // copied there is seen), then the fonts shipped with the host and the system's
+    // folders (listed once: they do not change while the host runs).
     const Font* search(const FontSpec& spec)
     {
         const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));
@@ -505,9 +505,8 @@ private:
     {
         if (!m_fixedListed) {
             std::vector<std::string> folders;
-#ifdef QVHX_SOURCE_FONTS
-            folders.push_back(QVHX_SOURCE_FONTS);
-#endif
+            if (const std::string shipped = shippedFontFolder(); !shipped.empty())
+                folders.push_back(shipped);
             folders.insert(folders.end(), systemFontFolders().begin(), systemFontFolders().end());
             for (const std::string& folder : folders)
                 m_fixedListings.push_back(listFontFolder(folder, true));
@@ -569,7 +568,11 @@ private:
     {
         if (m_fallback)
             return *m_fallback;
-        m_fallback = open(kDejaVuSans);
+        // The shipped copy first, so that text measures the same on every machine.
+        if (const std::string shipped = shippedFontFolder(); !shipped.empty())
+            m_fallback = open((std::filesystem::path(shipped) / "DejaVuSans.ttf").string());
+        if (!m_fallback)
+            m_fallback = open(kDejaVuSans);
         if (!m_fallback)
             for (const FontFolderListing& listing : fixedListings())
                 if ((m_fallback = openFound(findInListing(listing, {"DejaVuSans.ttf"}))))

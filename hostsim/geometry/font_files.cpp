@@ -59,8 +59,8 @@ std::string fontFileName(std::string_view styleFont)
     std::string_view name = slash == std::string_view::npos ? styleFont : styleFont.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {};
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f)
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return {};
     return std::string(name);
 }

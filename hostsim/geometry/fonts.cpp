@@ -418,7 +418,10 @@ private:
 
     // Beside the drawing (listed for each name not looked up before, so that a font
     // copied there is seen), then the fonts shipped with the host and the system's
-    // folders (listed once: they do not change while the host runs).
+    // folders (listed once: they do not change while the host runs). Of those, the
+    // first file of the name is the font: one that cannot be read is replaced, with a
+    // note, rather than passed over for another copy (the shipped DejaVu Sans and the
+    // system's are both found by one name, and may differ).
     const Font* search(const FontSpec& spec)
     {
         const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));
@@ -427,8 +430,8 @@ private:
         if (const Font* font = openFound(findInListing(listFontFolder(spec.drawingFolder, false), names)))
             return font;
         for (const FontFolderListing& listing : fixedListings())
-            if (const Font* font = openFound(findInListing(listing, names)))
-                return font;
+            if (const std::string path = findInListing(listing, names); !path.empty())
+                return open(path);
         return nullptr;
     }
 

@@ -168,6 +168,7 @@ TEST_F(ForeignDrawings, TheHostsOwnDrawingsOpenAndSaveByteForByte)
         ASSERT_TRUE(qvsim::saveDrawingFile(*db, file.string(), error)) << error;
         std::ifstream first(file, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+        first.close();  // Windows replaces no file that is still open
         std::unique_ptr<qvsim::Database> reopened;
         ASSERT_TRUE(qvsim::loadDrawingFile(file.string(), reopened, error)) << error;
         ASSERT_TRUE(qvsim::saveDrawingFile(*reopened, file.string(), error)) << error;

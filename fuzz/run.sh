@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source tools/lib/install_packages.sh
 
 if [[ ${1:-} == --ci ]]; then
   shift
@@ -30,33 +31,24 @@ targets=("$@")
 
 # What the fuzz build needs beyond the project's own setup (tools/setup.sh): clang and
 # libFuzzer's runtime. Installed as root; otherwise the apt-get line is printed.
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]]; then
-    apt-get update -qq -o DPkg::Lock::Timeout=300
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "${missing[@]}"
-  else
-    echo "fuzz: missing packages; run as root: apt-get update && apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+packages=(
+  clang
+  libclang-rt-14-dev
+)
+qvhx_install_packages fuzz "${packages[@]}" || exit 1
 
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=$root/build-fuzz
-# Recovery off, but for the kind that fuzz/ubsan.supp passes over in a library.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fsanitize-recover=pointer-overflow"
-flags+=" -fno-omit-frame-pointer -g -O1"
-cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-      -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" -j"$jobs" --target drawing_loader_fuzz script_fuzz
+# A build-fuzz/ configured from fuzz/ as a project of its own (as it once was) is
+# configured afresh: a build folder belongs to one source folder.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+# The fuzz preset (clang). Recovery off, but for the kind that fuzz/ubsan.supp passes
+# over in a library.
+cmake --preset fuzz -DQVHX_WERROR="${QVHX_WERROR:-OFF}" >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 
 # The seed corpus: what the project already holds, plus what earlier runs found.
 seed() {

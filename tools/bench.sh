@@ -22,8 +22,8 @@ done
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=build-bench
-cmake -S . -B "$build" -DQVHX_BUILD_BENCH=ON -DQVHX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$jobs" --target qvbench qvbench-process qvbench-files qvbench-gen qvhost qvTscale qvTscaleRes >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

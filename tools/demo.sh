@@ -3,7 +3,8 @@
 # SCALETEXT and JUSTIFYTEXT from examples/demo.scr and writes its results to demo-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+# The programs the demo runs, not the test suite.
+tools/setup.sh --demo
 mkdir -p demo-out
 build/bin/qvhost --strict --load build/bin/qvTscale.crx --script examples/demo.scr examples/demo.json
 if command -v rsvg-convert >/dev/null; then

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: on Linux, again with AddressSanitizer
 # and UndefinedBehaviorSanitizer, a short fuzz run of each fuzz target, then on Windows
-# (wine).
+# (wine). Every build treats compiler warnings as errors. QVHX_JOBS sets the
+# parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export QVHX_WERROR=ON
 tools/setup.sh
 # The browser test's packages, where they can be installed (else it is skipped).
 tools/setup-browser.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build --output-on-failure -j"$jobs"
+jobs=${QVHX_JOBS:-$(nproc 2>/dev/null || echo 2)}
+ctest --preset default -j"$jobs"
 # The same suite built with the sanitizers (build-asan/): a memory error, a leak or
 # undefined behaviour fails the test that met it.
 tools/sanitize.sh

@@ -13,8 +13,8 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${QVHX_JOBS:-$(( cores < 8 ? cores : 8 ))}
 build=$root/build-rel
 start=$(date +%s)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$jobs" --target tscale_e2e_programs >/dev/null
+cmake --preset valgrind >/dev/null
+cmake --build --preset valgrind -j"$jobs" >/dev/null
 
 work=$build/valgrind-e2e
 rm -rf "$work"

@@ -6,16 +6,19 @@
 # source for a Windows build of the same FreeType the Linux build uses). When they
 # cannot be had it prints one line starting "windows-test: SKIPPED" and exits 0; any
 # other failure exits non-zero. Usage: tools/windows-test.sh [extra ctest options]
+# QVHX_JOBS sets the parallelism (default: the number of cores, at most 8); QVHX_WERROR=ON
+# turns compiler warnings into errors. The build is the win64 preset's (CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source tools/lib/install_packages.sh
 build=$root/build-win64
 deps=$build/deps
 prefix=$deps/prefix
 wineprefix=$build/wineprefix
 wine_dir=/usr/lib/wine
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs > 6)) && jobs=6  # the machine is shared
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${QVHX_JOBS:-$(( cores < 6 ? cores : 6 ))}
 
 skip() {
   echo "windows-test: SKIPPED: $*"
@@ -30,21 +33,27 @@ logged() {
 }
 
 # --- packages ---------------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 cmake make patch xz-utils
-          libgtest-dev libgmock-dev rapidjson-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+# One package per line.
+packages=(
+  g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64
+  wine64
+  cmake
+  make
+  patch
+  xz-utils
+  libgtest-dev
+  libgmock-dev
+  rapidjson-dev
+)
+qvhx_missing_packages "${packages[@]}"
+if ((${#QVHX_MISSING[@]})); then
+  missing=("${QVHX_MISSING[@]}")
   if [[ $(id -u) -ne 0 ]]; then
     skip "not root, cannot install ${missing[*]} (apt-get install -y ${missing[*]})"
   fi
   echo "windows-test: installing ${missing[*]}"
-  apt-get update -qq -o DPkg::Lock::Timeout=300 ||
-    skip "apt-get update failed, cannot install ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 "${missing[@]}" \
-    >/dev/null || skip "apt-get cannot install ${missing[*]}"
+  qvhx_install_packages windows-test "${missing[@]}" >/dev/null || skip "apt-get cannot install ${missing[*]}"
 fi
 [[ -x $wine_dir/wine64 && -x $wine_dir/wineserver64 ]] || skip "wine64 installed but $wine_dir/wine64 is missing"
 
@@ -121,11 +130,10 @@ EOF
 fi
 
 # --- the build and the tests -----------------------------------------------------
-# Release: as fast as RelWithDebInfo without its debug information, which is large
-# with the runtime linked in. rsvg-convert is a program of the build machine, which
-# the Windows tests cannot run.
-logged "$build/configure.log" cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DQVHX_RSVG_CONVERT=OFF
+# The win64 preset: Release, as fast as RelWithDebInfo without its debug information,
+# which is large with the runtime linked in; no rsvg-convert, a program of the build
+# machine, which the Windows tests cannot run.
+logged "$build/configure.log" cmake --preset win64 -DQVHX_WERROR="${QVHX_WERROR:-OFF}"
 
 # One wine session for the whole run, for this build's prefix only, complete before
 # any program runs in it, and stopped however the script ends. The test programs start
@@ -151,6 +159,6 @@ stop_wine
 logged "$build/wineboot.log" "$wine_dir/wine64" wineboot -i
 
 echo "windows-test: building the Windows binaries and tests into build-win64/"
-logged "$build/build.log" cmake --build "$build" -j"$jobs"
+logged "$build/build.log" cmake --build --preset win64 -j"$jobs"
 logged "$build/warm-up.log" "$wine_dir/wine64" "$build/bin/qvhost.exe" --help
-ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+ctest --preset win64 -j"$jobs" "$@"

@@ -107,7 +107,8 @@ bool usableModulePath(const std::string& path, std::string& error)
         return false;
     }
     std::size_t component = 0;
-    for (unsigned char c : path) {
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) {
             error = "the module name holds a control character";
             return false;

@@ -79,7 +79,7 @@ void runUcsCommand(Database& db, const std::wstring& argsIn)
     std::vector<std::wstring> w = words(args);
     std::wstring option = w.empty() ? L"W" : w[0];
     for (wchar_t& c : option)
-        c = static_cast<wchar_t>(std::towupper(c));
+        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
     const Ucs current = db.ucs();
 
     if (option == L"W" || option == L"WORLD") {

@@ -52,7 +52,10 @@ struct Picker {
         std::vector<Frame> path;
         std::unordered_set<const BlockDefinition*> entered;  // the blocks on the path
         auto enter = [&](QvDbObjectId insert, const QvGeMatrix3d& outer) {
-            Frame f{insert, outer, outer * blockTransform(insert)};
+            Frame f;
+            f.insert = insert;
+            f.outer = outer;
+            f.inner = outer * blockTransform(insert);
             f.attributes = attributesOf(insert);
             std::reverse(f.attributes.begin(), f.attributes.end());
             const BlockDefinition* def = referencedBlock(insert);

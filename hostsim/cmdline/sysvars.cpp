@@ -187,9 +187,16 @@ SetResult store(const VarDef& def, const SysvarValue& value)
         }
         if (!inRange(def, v))
             return SetResult::OutOfRange;
-        const SysvarValue stored = def.type == TypeReal ? SysvarValue(v) : SysvarValue(static_cast<std::int64_t>(v));
+        // The number goes straight into its slot: copying a variant made here has GCC
+        // warn that the string it never holds may be used uninitialised.
+        auto put = [&](SysvarValue& slot) {
+            if (def.type == TypeReal)
+                slot = v;
+            else
+                slot = static_cast<std::int64_t>(v);
+        };
         if (def.where == Where::Session) {
-            sessionValues()[def.name] = stored;
+            put(sessionValues()[def.name]);
             if (std::wstring_view(def.name) == L"UNDOMEMORY")
                 setUndoMemoryLimit(static_cast<std::size_t>(v) << 20);
             return SetResult::Ok;
@@ -200,7 +207,7 @@ SetResult store(const VarDef& def, const SysvarValue& value)
         // One entry per variable, under its upper-case name.
         for (auto it = db->sysvars.begin(); it != db->sysvars.end();)
             it = upper(it->first) == def.name ? db->sysvars.erase(it) : std::next(it);
-        db->sysvars[def.name] = stored;
+        put(db->sysvars[def.name]);
         return SetResult::Ok;
     }
     const std::wstring* text = std::get_if<std::wstring>(&value);

@@ -114,8 +114,10 @@ std::wstring renderNumber(const Spec& s, const char* lengthModifier, T value)
     std::string fmt = "%" + s.flags;
     if (s.width >= 0)
         fmt += std::to_string(s.width);
-    if (s.precision >= 0)
-        fmt += "." + std::to_string(s.precision);
+    if (s.precision >= 0) {
+        fmt += '.';
+        fmt += std::to_string(s.precision);
+    }
     fmt += lengthModifier;
     fmt += static_cast<char>(s.conversion);
     // Large enough for any double in %f with the capped precision and width.

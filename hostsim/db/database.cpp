@@ -49,7 +49,8 @@ bool sameName(std::wstring_view a, std::wstring_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && std::towupper(a[i]) != std::towupper(b[i]))
+        if (a[i] != b[i] &&
+            std::towupper(static_cast<std::wint_t>(a[i])) != std::towupper(static_cast<std::wint_t>(b[i])))
             return false;
     return true;
 }

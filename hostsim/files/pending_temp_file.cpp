@@ -45,7 +45,7 @@ void installHandlers()
             continue;  // ignored, or the program's own: not ours to take over
         struct sigaction ours {};
         ours.sa_handler = removeTempAndEnd;
-        ours.sa_flags = SA_RESETHAND;
+        ours.sa_flags = static_cast<int>(SA_RESETHAND);  // the flag is the sign bit of the int
         sigemptyset(&ours.sa_mask);
         g_installed[i] = ::sigaction(kSignals[i], &ours, &g_previous[i]) == 0;
     }

@@ -35,7 +35,13 @@ public:
     std::string prefix() const;
 
     [[noreturn]] void fail(std::size_t offset, const std::string& message) const;
-    static std::string quoted(std::string_view field) { return "\"" + std::string(field) + "\""; }
+    static std::string quoted(std::string_view field)
+    {
+        std::string q = "\"";
+        q += field;
+        q += '"';
+        return q;
+    }
 
     double number(const JsonToken& v, std::string_view field) const;
     double positive(const JsonToken& v, std::string_view field) const;

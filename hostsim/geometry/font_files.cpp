@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hostsim/base/program_folder.h"
+
 namespace qvsim {
 std::string asciiLower(std::string_view s)
 {
@@ -61,8 +63,8 @@ std::string fontFileName(std::string_view styleFont)
     std::string_view name = slash == std::string_view::npos ? styleFont : styleFont.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {};
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f)
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return {};
     return std::string(name);
 }
@@ -93,6 +95,16 @@ const std::vector<std::string>& systemFontFolders()
 {
     static const std::vector<std::string> folders{"/usr/share/fonts", "/usr/local/share/fonts"};
     return folders;
+}
+
+std::string shippedFontFolder()
+{
+    const fs::path program = executableFolder();
+    if (program.empty())
+        return {};
+    const fs::path folder = program / "fonts";
+    std::error_code ec;
+    return fs::is_directory(folder, ec) ? folder.string() : std::string();
 }
 
 }  // namespace qvsim

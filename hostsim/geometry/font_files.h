@@ -36,4 +36,8 @@ std::string findInListing(const FontFolderListing& listing, const std::vector<st
 // The system's font folders, searched recursively.
 const std::vector<std::string>& systemFontFolders();
 
+// The fonts shipped with the host: fonts/ beside the program (in the build tree and in an
+// installed tree alike); empty when there is none.
+std::string shippedFontFolder();
+
 }  // namespace qvsim

@@ -474,10 +474,11 @@ private:
     }
 
     // Beside the drawing (listed for each name not looked up before, so that a font
-    // copied there is seen), then the project's fonts folder and the system's folders
-    // (listed once: they do not change while the host runs). A file found but not
-    // readable leaves its reason in `trouble` and the search goes on; a cause that may
-    // pass ends it.
+    // copied there is seen), then the fonts shipped with the host and the system's folders
+    // (listed once: they do not change while the host runs). Of those, the first file of
+    // the name is the font: one that cannot be read leaves its reason in `trouble` and is
+    // replaced, rather than passed over for another copy (the shipped DejaVu Sans and the
+    // system's are both found by one name, and may differ).
     const Font* search(const FontSpec& spec, FontTrouble& trouble)
     {
         const std::vector<std::string> names = fontFileCandidates(fontFileName(spec.fontFile));
@@ -485,8 +486,8 @@ private:
             return nullptr;
         std::error_code listed;
         const FontFolderListing beside = listFontFolder(spec.drawingFolder, false, &listed);
-        if (const Font* font = openFound(findInListing(beside, names), trouble); font || trouble.passing)
-            return font;
+        if (const std::string path = findInListing(beside, names); !path.empty())
+            return open(path, trouble);
         if (listed && passingError(listed)) {
             trouble = {"cannot read the folder " + spec.drawingFolder + ": " + listed.message(), true};
             return nullptr;
@@ -495,8 +496,8 @@ private:
         if (!fixed)
             return nullptr;
         for (const FontFolderListing& listing : *fixed)
-            if (const Font* font = openFound(findInListing(listing, names), trouble); font || trouble.passing)
-                return font;
+            if (const std::string path = findInListing(listing, names); !path.empty())
+                return open(path, trouble);
         return nullptr;
     }
 
@@ -600,9 +601,8 @@ private:
     {
         if (!m_fixedListed) {
             std::vector<std::string> folders;
-#ifdef QVHX_SOURCE_FONTS
-            folders.push_back(QVHX_SOURCE_FONTS);
-#endif
+            if (const std::string shipped = shippedFontFolder(); !shipped.empty())
+                folders.push_back(shipped);
             folders.insert(folders.end(), systemFontFolders().begin(), systemFontFolders().end());
             std::vector<FontFolderListing> listings;
             for (const std::string& folder : folders) {
@@ -699,7 +699,12 @@ private:
     {
         if (m_fallback)
             return *m_fallback;
-        const Font* font = open(kDejaVuSans, trouble);
+        // The shipped copy first, so that text measures the same on every machine.
+        const Font* font = nullptr;
+        if (const std::string shipped = shippedFontFolder(); !shipped.empty())
+            font = open((std::filesystem::path(shipped) / "DejaVuSans.ttf").string(), trouble);
+        if (!font && !trouble.passing)
+            font = open(kDejaVuSans, trouble);
         if (!font && !trouble.passing)
             if (const std::vector<FontFolderListing>* fixed = fixedListings(trouble))
                 for (const FontFolderListing& listing : *fixed)

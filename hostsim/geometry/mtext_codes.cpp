@@ -377,7 +377,7 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
         std::wstring_view item = arg.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
         if (n > 0)
             out.push_back(L',');
-        if (!item.empty() && std::iswalpha(item.front())) {
+        if (!item.empty() && std::iswalpha(static_cast<std::wint_t>(item.front()))) {
             option = item.front();
             out.push_back(item.front());
             item.remove_prefix(1);
@@ -427,7 +427,7 @@ std::wstring scaleMTextContents(std::wstring_view contents, double factor)
             // Copied whole, so that what a stack or a name holds is never read as a code.
             std::size_t stop = i + 2;
             while (stop < contents.size() && contents[stop] != L';')
-                stop += (d == L'S' && contents[stop] == L'\\' && stop + 1 < contents.size()) ? 2 : 1;
+                stop += (d == L'S' && contents[stop] == L'\\' && stop + 1 < contents.size()) ? 2u : 1u;
             stop = std::min(stop + 1, contents.size());
             out.append(contents.substr(i, stop - i));
             i = stop;

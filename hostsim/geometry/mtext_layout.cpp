@@ -150,7 +150,9 @@ private:
 
     const Font& fontOf(const MTextFormat& f) const
     {
-        return f.font >= 0 && static_cast<std::size_t>(f.font) < m_fonts.size() ? *m_fonts[f.font] : m_font;
+        return f.font >= 0 && static_cast<std::size_t>(f.font) < m_fonts.size()
+                   ? *m_fonts[static_cast<std::size_t>(f.font)]
+                   : m_font;
     }
 
     void addRun(Segment& s, std::wstring text, double x, double dy, const MTextFormat& f, double heightShare) const

@@ -18,7 +18,7 @@ bool splitWords(const std::wstring& args, std::vector<std::wstring>& words)
 {
     std::size_t i = 0;
     while (i < args.size()) {
-        if (std::iswspace(args[i])) {
+        if (std::iswspace(static_cast<std::wint_t>(args[i]))) {
             ++i;
             continue;
         }
@@ -31,7 +31,7 @@ bool splitWords(const std::wstring& args, std::vector<std::wstring>& words)
             continue;
         }
         std::size_t end = i;
-        while (end < args.size() && !std::iswspace(args[end]))
+        while (end < args.size() && !std::iswspace(static_cast<std::wint_t>(args[end])))
             ++end;
         words.push_back(args.substr(i, end - i));
         i = end;

@@ -8,7 +8,10 @@ namespace qvsim {
 
 namespace {
 
-bool sameLetter(wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); }
+bool sameLetter(wchar_t a, wchar_t b)
+{
+    return std::towupper(static_cast<std::wint_t>(a)) == std::towupper(static_cast<std::wint_t>(b));
+}
 
 bool startsWith(std::wstring_view s, std::wstring_view prefix)
 {
@@ -19,7 +22,7 @@ std::wstring upper(std::wstring_view s)
 {
     std::wstring u(s);
     for (wchar_t& c : u)
-        c = static_cast<wchar_t>(std::towupper(c));
+        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
     return u;
 }
 

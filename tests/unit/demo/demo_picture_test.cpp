@@ -36,7 +36,12 @@ TEST(Demo, RunsAndDrawsTheReferencePicture)
 #if defined(_WIN32)
     // cmd.exe: double quotes, and full paths with their drive (the work folder may be on
     // another drive than the sources).
-    const auto quoted = [](const fs::path& p) { return "\"" + fs::absolute(p).make_preferred().string() + "\""; };
+    const auto quoted = [](const fs::path& p) {
+        std::string q = "\"";
+        q += fs::absolute(p).make_preferred().string();
+        q += '"';
+        return q;
+    };
     const std::string command = "cd /d " + quoted(work) + " && " + quoted(bin / "qvhost.exe") + " --strict --load " +
                                 quoted(bin / "qvTscale.crx") + " --script " + quoted(source / "examples/demo.scr") +
                                 " " + quoted(source / "examples/demo.json") + " > transcript.txt 2>&1";

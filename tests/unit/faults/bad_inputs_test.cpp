@@ -182,8 +182,9 @@ TEST_F(BadInputs, NoCommandWritesANumberThatIsNotFinite)
         EXPECT_FALSE(run.after.entities.empty()) << what << ": the drawing must still save";
         for (const auto& [handle, state] : run.after.entities)
             for (const auto& [field, value] : state.fields)
-                if (const double* x = std::get_if<double>(&value))
+                if (const double* x = std::get_if<double>(&value)) {
                     EXPECT_TRUE(std::isfinite(*x)) << what << ": " << handle << " " << field;
+                }
     }
 }
 

@@ -191,8 +191,9 @@ TEST_P(CommandFaultLoop, EveryFailureEndsWellAndChangesNothingHalfWay)
     for (const auto& [handle, before] : original.entities)
         scaledByCommand += allowed.scaledWithoutTheFault(handle);
     const int scaledUnchanged = cleanCount(cleanLines, kScaledText) - scaledByCommand;
-    if (scenario.summary != Summary::None)
+    if (scenario.summary != Summary::None) {
         ASSERT_GE(scaledUnchanged, 0) << what << ": the run without a fault counts fewer objects than it scales";
+    }
     std::map<std::string, int> outcomes;  // how often an object ended in each allowed state
     long injected = 0;
     for (long n = 1; n <= kRunLimit; ++n) {

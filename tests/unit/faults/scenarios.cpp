@@ -51,16 +51,18 @@ void setModesOnly(QvDbObjectId id, Pair pair)
 {
     const bool alignedOrFit = (pair.horz == QvDb::kTextAlign || pair.horz == QvDb::kTextFit) && pair.vert == 0;
     QvGePoint3d alignment;
-    if (alignedOrFit && isSingleLineText(id))
+    if (alignedOrFit && isSingleLineText(id)) {
         ASSERT_TRUE(getAlignFitPoint(id, alignment));  // read before the text is open for write
+    }
     QvDbObject* obj = nullptr;
     ASSERT_EQ(qvdbOpenObject(obj, id, QvDb::kForWrite), Qvhx::eOk);
     if (obj->isKindOf(QvDbText::desc())) {
         auto* text = static_cast<QvDbText*>(obj);
         EXPECT_EQ(text->setHorizontalMode(static_cast<QvDb::TextHorzMode>(pair.horz)), Qvhx::eOk);
         EXPECT_EQ(text->setVerticalMode(static_cast<QvDb::TextVertMode>(pair.vert)), Qvhx::eOk);
-        if (alignedOrFit)
+        if (alignedOrFit) {
             EXPECT_EQ(text->setAlignmentPoint(alignment), Qvhx::eOk);
+        }
     } else if (obj->isKindOf(QvDbMText::desc())) {
         int attachment = 0;
         EXPECT_TRUE(qvtkTextJustToMtextJust(pair.horz, pair.vert, attachment));

@@ -75,9 +75,10 @@ TEST_P(ToolkitFaultLoop, AQuestionFailsOrAnswersAsWithoutTheFault)
                 EXPECT_TRUE(qvsim::accounting().allZero()) << where << ": the host still holds "
                                                            << qvsim::accounting().describe();
                 qvsim::accounting() = qvsim::Accounting{};
-                if (answer.ok && clean.ok)
+                if (answer.ok && clean.ok) {
                     EXPECT_TRUE(sameNumbers(answer.numbers, clean.numbers))
                         << where << ": a failure answered as a success with other numbers";
+                }
                 EXPECT_FALSE(answer.ok && !clean.ok) << where << ": succeeds only under a failure";
                 for (const std::wstring& line : unexplainedLines(transcriptLines(output), {}, kind))
                     ADD_FAILURE() << where << ": " << qvsim::toUtf8(line);

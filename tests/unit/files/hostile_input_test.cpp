@@ -135,11 +135,12 @@ TEST_F(HostileInput, AlignedMiddleAndFitStandOnlyOnTheBaseline)
                          ", \"alignmentPoint\": [5, 0, 0]"),
                 db, error, "j.json");
             EXPECT_EQ(loads, h < 3 || v == 0) << error;
-            if (!loads)
+            if (!loads) {
                 EXPECT_NE(error.find("entity A1 (TEXT): \"verticalMode\" must be 0 with horizontalMode " +
                                      std::to_string(h)),
                           std::string::npos)
                     << error;
+            }
         }
     }
 }

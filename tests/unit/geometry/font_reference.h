@@ -10,7 +10,8 @@
 
 namespace qvsim::test {
 
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The DejaVu Sans the host ships and finds first (the build tree's copy of fonts/).
+constexpr const char* kDejaVuSans = QVHX_SHIPPED_DEJAVU_SANS;
 
 struct ReferenceBox {
     double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0, advance = 0.0;

@@ -1,5 +1,5 @@
-// Finding a style's font: beside the drawing, in the system's folders, and DejaVu Sans
-// with one note in place of a font that cannot be found or read.
+// Finding a style's font: beside the drawing, in the system's folders, and the shipped
+// DejaVu Sans with one note in place of a font that cannot be found or read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +46,14 @@ protected:
 
 const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
+// The host names the shipped font by a path of its own making (from the program's
+// folder): the same file, however it was spelt.
+bool isShippedDejaVu(const Font& font)
+{
+    std::error_code ec;
+    return fs::equivalent(font.file(), test::kDejaVuSans, ec);
+}
+
 TEST_F(FontSearchTest, BesideTheDrawingFirstWhateverTheCaseOrExtension)
 {
     const std::string beside = put("Plan.TTF", kMono);
@@ -73,7 +81,7 @@ TEST_F(FontSearchTest, SystemFoldersWhenNotBesideTheDrawing)
 TEST_F(FontSearchTest, MissingFontFallsBackToDejaVuWithOneNote)
 {
     const Font& font = findFont({"stroke.fnt", folder.string()});
-    EXPECT_EQ(font.file(), test::kDejaVuSans);
+    EXPECT_TRUE(isShippedDejaVu(font)) << font.file();
     findFont({"stroke.fnt", ""});
     findFont({"stroke.fnt", folder.string()});
     ASSERT_EQ(notes.size(), 1u);
@@ -97,7 +105,8 @@ TEST_F(FontSearchTest, UnreadableOrOddEntriesFallBack)
     };
     for (const auto& c : cases) {
         notes.clear();
-        EXPECT_EQ(findFont({c.name, folder.string()}).file(), test::kDejaVuSans) << c.name;
+        const Font& font = findFont({c.name, folder.string()});
+        EXPECT_TRUE(isShippedDejaVu(font)) << c.name << ": " << font.file();
         EXPECT_EQ(notes.size(), c.noted ? 1u : 0u) << c.name;
     }
     // Control characters of a drawing's font name never reach the command line.

@@ -243,7 +243,9 @@ TEST(FieldIndex, FindsEachFieldNameAndOnlyThose)
             found += got == f ? 1 : 0;
             EXPECT_EQ(qvsim::entityField(name + "x", kind), -1) << name;
             EXPECT_EQ(qvsim::entityField(name.substr(0, name.size() - 1), kind), -1) << name;
-            EXPECT_EQ(qvsim::entityField("X" + name.substr(1), kind), -1) << name;
+            std::string otherFirst = name;
+            otherFirst[0] = 'X';
+            EXPECT_EQ(qvsim::entityField(otherFirst, kind), -1) << name;
         }
         EXPECT_GE(found, 7) << "every kind has the common fields and its own";
     }

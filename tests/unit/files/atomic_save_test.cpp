@@ -125,7 +125,9 @@ TEST_F(AtomicSave, ADrawingWrittenInPiecesIsWholeOrNotAtAll)
     ASSERT_TRUE(qvsim::saveDrawingFile(*db, file.string(), error)) << error;
     const long writes = qvsim::faultCalls(qvsim::Fault::SaveWrite);
     qvsim::disarmFaults();
+#if !defined(_WIN32)  // Windows gathers the pieces and writes them in one go
     EXPECT_GT(writes, 1) << "the file went to the disk in one piece";
+#endif
     EXPECT_TRUE(contents(file) == whole) << "the file differs from the drawing's text";
 
     // A failure after some pieces are on the disk keeps the old file, and nothing is

@@ -210,7 +210,8 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
         return;
     // A copy of the same class takes the record's state by assignment, which copies no
     // identity, just as cloneState makes none.
-    if (!j->spare.empty() && typeid(*j->spare.mapped()) == typeid(record)) {
+    const QvDbImpObject* spare = j->spare.empty() ? nullptr : j->spare.mapped().get();
+    if (spare && typeid(*spare) == typeid(record)) {
         j->spare.key() = record.id.index;
         j->spare.mapped()->restoreState(record);
         j->pending.insert(std::move(j->spare));

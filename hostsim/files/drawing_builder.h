@@ -127,6 +127,9 @@ private:
     void noteMerge(const char* what, const std::wstring& name, NameRef into);
 
     Database& m_db;
+    // The style of an entity that names none: the table's entry for "Standard" however
+    // the table spells it ("standard"), once the table is read.
+    NameRef defaultStyle() const;
     const NameRef m_layerZero, m_standardStyle;  // what entities name when they name none
     std::vector<Frame> m_frames;  // slots are reused: their member lists keep their room
     std::size_t m_size = 0;

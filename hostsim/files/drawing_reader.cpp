@@ -496,6 +496,14 @@ std::wstring DrawingBuilder::folded(std::wstring_view name) const
     return f;
 }
 
+NameRef DrawingBuilder::defaultStyle() const
+{
+    if (m_styles.byFolded.empty())
+        return m_standardStyle;
+    const auto it = m_styles.byFolded.find(folded(*m_standardStyle));
+    return it == m_styles.byFolded.end() ? m_standardStyle : m_db.styles()[it->second].name;
+}
+
 void DrawingBuilder::addName(Table& table, NameRef name, std::size_t index)
 {
     table.byFolded.emplace(folded(*name), index);

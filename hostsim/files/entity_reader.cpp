@@ -156,8 +156,7 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
             v.fail(offset, ValueReader::quoted(kFieldNames[id]) + " is missing");
         return *f[id];
     };
-    const NameRef standard = m_standardStyle;
-    auto styleOr = [&]() { return f[kStyle] ? nameRef(m_styles, *f[kStyle], "style", "styles") : standard; };
+    auto styleOr = [&]() { return f[kStyle] ? nameRef(m_styles, *f[kStyle], "style", "styles") : defaultStyle(); };
 
     switch (kind) {
     case EntityKind::Text:

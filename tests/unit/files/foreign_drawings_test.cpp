@@ -31,6 +31,29 @@ std::string saved(const qvsim::Database& db)
     return text;
 }
 
+// A text that names no style takes "Standard"; a table that spells it "standard" is the
+// entry it names, so the first save already writes what every later save writes.
+TEST_F(ForeignDrawings, TheDefaultStyleIsTheTablesEntryHoweverItIsSpelled)
+{
+    const std::string text = R"({"format": "qvhx-drawing", "version": 1,
+ "styles": [{"name": "Other", "font": "DejaVuSans.ttf"}, {"name": "standard", "font": "DejaVuSans.ttf"}],
+ "entities": [{"type": "TEXT", "handle": "A1", "text": "x", "position": [0, 0, 0], "height": 1},
+              {"type": "MTEXT", "handle": "A2", "contents": "y", "location": [0, 5, 0], "textHeight": 1}]})";
+    std::unique_ptr<qvsim::Database> db;
+    std::string error;
+    ASSERT_TRUE(qvsim::loadDrawingString(text, db, error)) << error;
+    ASSERT_EQ(db->styles().size(), 2u) << "no second Standard is added";
+    for (std::uint64_t handle : {0xA1, 0xA2})
+        EXPECT_EQ(qvsim::styleOf(*db->findByHandle(handle)), db->styles()[1].name) << std::hex << handle;
+    std::string first, second;
+    ASSERT_TRUE(qvsim::saveDrawingString(*db, first, error)) << error;
+    std::unique_ptr<qvsim::Database> again;
+    ASSERT_TRUE(qvsim::loadDrawingString(first, again, error)) << error;
+    ASSERT_TRUE(qvsim::saveDrawingString(*again, second, error)) << error;
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.find("\"Standard\""), std::string::npos) << first;
+}
+
 TEST_F(ForeignDrawings, NamesDifferingInCaseAreMergedIntoTheFirst)
 {
     // The tables come after the entities that use them, as another program may write them.

@@ -14,30 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/size_list.h"
 #include "bench/bench_host.h"
 #include "bench/benchmarks.h"
 #include "bench/summary.h"
 
 namespace {
-
-bool parseSizes(const char* text, std::vector<std::size_t>& sizes)
-{
-    sizes.clear();
-    const char* p = text;
-    while (*p) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(p, &end, 10);
-        if (end == p || n == 0 || n > 50'000'000ull)
-            return false;
-        sizes.push_back(static_cast<std::size_t>(n));
-        p = end;
-        if (*p == ',')
-            ++p;
-        else if (*p)
-            return false;
-    }
-    return !sizes.empty();
-}
 
 }  // namespace
 
@@ -56,7 +38,7 @@ int main(int argc, char** argv)
         rest.push_back(defaultRepetitions);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            if (!parseSizes(argv[i] + 8, sizes)) {
+            if (!qvbench::parseSizes(argv[i] + 8, sizes)) {
                 std::fprintf(stderr, "qvbench: --sizes takes a comma-separated list of counts, e.g. 1000,10000\n");
                 return 2;
             }

@@ -27,6 +27,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "bench/size_list.h"
 #include "bench/drawing_generator.h"
 #include "bench/memory_use.h"
 #include "hostsim/db/database.h"
@@ -177,20 +178,6 @@ bool measureFloor(const std::string& drawing, std::size_t size, const std::strin
     return true;
 }
 
-bool parseSizes(const char* text, std::vector<std::size_t>& sizes)
-{
-    sizes.clear();
-    for (const char* p = text; *p;) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(p, &end, 10);
-        if (end == p || n == 0 || n > 50'000'000ull || (*end && *end != ','))
-            return false;
-        sizes.push_back(static_cast<std::size_t>(n));
-        p = *end == ',' ? end + 1 : end;
-    }
-    return !sizes.empty();
-}
-
 // A drawing of `n` layers, `n` styles and `n` blocks (each holding a line): loading
 // it must grow with `n`, not with its square.
 std::string tablesDrawing(std::size_t n)
@@ -263,7 +250,7 @@ int main(int argc, char** argv)
     const char* tmp = std::getenv("TMPDIR");
     std::string work = tmp && *tmp ? tmp : "/tmp";
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sizes=", 8) == 0 && parseSizes(argv[i] + 8, sizes))
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0 && qvbench::parseSizes(argv[i] + 8, sizes))
             continue;
         if (std::strncmp(argv[i], "--workdir=", 10) == 0) {
             work = argv[i] + 10;

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "bench/size_list.h"
 #include "bench/drawing_generator.h"
 
 extern char** environ;
@@ -73,22 +74,6 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& ou
     return r;
 }
 
-bool parseSizes(const char* text, std::vector<std::size_t>& sizes)
-{
-    sizes.clear();
-    for (const char* p = text; *p;) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(p, &end, 10);
-        if (end == p || n == 0 || n > 50'000'000ull)
-            return false;
-        sizes.push_back(static_cast<std::size_t>(n));
-        p = *end == ',' ? end + 1 : end;
-        if (*end && *end != ',')
-            return false;
-    }
-    return !sizes.empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -98,7 +83,7 @@ int main(int argc, char** argv)
     std::string work = tmp && *tmp ? tmp : "/tmp";
     std::string qvhost = std::string(QVHX_BIN_DIR) + "/qvhost";
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sizes=", 8) == 0 && parseSizes(argv[i] + 8, sizes))
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0 && qvbench::parseSizes(argv[i] + 8, sizes))
             continue;
         if (std::strncmp(argv[i], "--workdir=", 10) == 0) {
             work = argv[i] + 10;

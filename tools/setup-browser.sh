@@ -12,14 +12,6 @@ packages=(
   chromium-driver
   python3-selenium
 )
-qvhx_missing_packages "${packages[@]}"
-((${#QVHX_MISSING[@]})) || exit 0
-if [[ $(id -u) -ne 0 ]]; then
-  echo "setup-browser: the browser test will be skipped; to run it, as root:" >&2
-  echo "  apt-get install -y ${QVHX_MISSING[*]}" >&2
-  exit 0
-fi
-missing=("${QVHX_MISSING[@]}")
-qvhx_install_packages setup-browser "${missing[@]}" ||
-  echo "setup-browser: could not install ${missing[*]}: the browser test will be skipped" >&2
+qvhx_install_packages setup-browser "${packages[@]}" ||
+  echo "setup-browser: without ${QVHX_MISSING[*]} the browser test will be skipped" >&2
 exit 0

@@ -347,11 +347,17 @@ void DrawingBuilder::finishDocument(Frame& f)
         m_values.fail(f.offset, "\"format\" is missing: not a drawing file");
     if (!m_topSeen[kTopVersion])
         m_values.fail(f.offset, "\"version\" is missing");
-    if (m_db.findLayer(L"0") < 0)
-        addName(m_layers, m_db.layers()[static_cast<std::size_t>(m_db.addLayer(L"0"))].name, m_db.layers().size() - 1);
-    if (m_db.findStyle(L"Standard") < 0)
-        addName(m_styles, m_db.styles()[static_cast<std::size_t>(m_db.addStyle(L"Standard", "DejaVuSans.ttf"))].name,
-                m_db.styles().size() - 1);
+    // The index is taken after the entry is added: in one call's arguments the
+    // table's size could be read before the add, and a forward use of "0" or
+    // "Standard" would then be settled on the entry before it.
+    if (m_db.findLayer(L"0") < 0) {
+        const auto zero = static_cast<std::size_t>(m_db.addLayer(L"0"));
+        addName(m_layers, m_db.layers()[zero].name, zero);
+    }
+    if (m_db.findStyle(L"Standard") < 0) {
+        const auto standard = static_cast<std::size_t>(m_db.addStyle(L"Standard", "DejaVuSans.ttf"));
+        addName(m_styles, m_db.styles()[standard].name, standard);
+    }
     resolveForwardNames();
     checkBlockCycles();
     for (std::uint32_t index : m_unsettled)
@@ -662,6 +668,10 @@ void DrawingBuilder::resolveForwardNames()
     settle(m_layers, [&](std::size_t i) { return m_db.layers()[i].name; });
     settle(m_styles, [&](std::size_t i) { return m_db.styles()[i].name; });
     settle(m_blocks, [&](std::size_t i) { return m_db.blocks()[i].name; });
+    // Entities read before the styles that named none took the host's spelling of
+    // "Standard": they name the table's entry, however the table spells it.
+    if (const NameRef standard = defaultStyle(); standard != m_standardStyle)
+        renamed.emplace(m_standardStyle, standard);
     if (renamed.empty())
         return;
     // Records name their entries by the entry's own spelling.

@@ -54,6 +54,63 @@ TEST_F(ForeignDrawings, TheDefaultStyleIsTheTablesEntryHoweverItIsSpelled)
     EXPECT_EQ(first.find("\"Standard\""), std::string::npos) << first;
 }
 
+// The entries the host adds when a table lacks them ("0", "Standard") are the ones a
+// text naming them gets, wherever the tables stand in the file; a drawing that had a
+// text on "0" and only a locked layer "A" moved the text onto "A".
+TEST_F(ForeignDrawings, NamesTheHostAddsAreTheEntriesTheirUsersGet)
+{
+    struct Case {
+        const char* what;
+        bool tablesFirst;
+        const char* layers;
+        const char* styles;
+        const char* textStyle;  // "" names none
+        const wchar_t* layer;
+        const wchar_t* style;
+    };
+    const Case cases[] = {
+        {"layer 0 missing, tables first", true, R"([{"name": "A", "locked": true}])", R"([{"name": "Standard"}])", "",
+         L"0", L"Standard"},
+        {"layer 0 missing, tables last", false, R"([{"name": "A", "locked": true}])", R"([{"name": "Standard"}])", "",
+         L"0", L"Standard"},
+        {"Standard missing, named in lower case", true, R"([{"name": "0"}])", R"([{"name": "Other"}])",
+         "standard", L"0", L"Standard"},
+        {"Standard missing, tables last", false, R"([{"name": "0"}])", R"([{"name": "Other"}])", "standard", L"0",
+         L"Standard"},
+        {"Standard spelled otherwise, tables last, none named", false, R"([{"name": "0"}])",
+         R"([{"name": "Other"}, {"name": "standard"}])", "", L"0", L"standard"},
+        {"Standard spelled otherwise, tables last, named", false, R"([{"name": "0"}])",
+         R"([{"name": "Other"}, {"name": "standard"}])", "STANDARD", L"0", L"standard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tables =
+            std::string(R"("layers": )") + c.layers + R"(, "styles": )" + c.styles + ",";
+        std::string entity = R"({"type": "TEXT", "handle": "A1", "layer": "0", "text": "x", "position": [0, 0, 0],
+ "height": 1)";
+        if (*c.textStyle)
+            entity += std::string(R"(, "style": ")") + c.textStyle + "\"";
+        entity += "}";
+        const std::string entities = R"("entities": [)" + entity + "]";
+        const std::string text = std::string(R"({"format": "qvhx-drawing", "version": 1, )") +
+                                 (c.tablesFirst ? tables + entities : entities + "," + tables.substr(0, tables.size() - 1)) +
+                                 "}";
+        std::unique_ptr<qvsim::Database> db;
+        std::string error;
+        ASSERT_TRUE(qvsim::loadDrawingString(text, db, error)) << error << "\n" << text;
+        const QvDbImpObject* r = db->findByHandle(0xA1);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->layerName(), c.layer);
+        ASSERT_NE(qvsim::styleOf(*r), nullptr);
+        EXPECT_EQ(*qvsim::styleOf(*r), c.style);
+        // The first save is what every later save is.
+        const std::string first = saved(*db);
+        std::unique_ptr<qvsim::Database> again;
+        ASSERT_TRUE(qvsim::loadDrawingString(first, again, error)) << error;
+        EXPECT_EQ(saved(*again), first);
+    }
+}
+
 TEST_F(ForeignDrawings, NamesDifferingInCaseAreMergedIntoTheFirst)
 {
     // The tables come after the entities that use them, as another program may write them.

@@ -29,6 +29,27 @@ bool JsonOut::flush()
     return !m_sinkFailed;
 }
 
+bool JsonOut::append(std::string_view piece)
+{
+    if (!m_sink) {
+        put(piece);
+        return true;
+    }
+    if (!flush())
+        return false;
+    if (!piece.empty())
+        m_sinkFailed = !m_sink(piece);
+    return !m_sinkFailed;
+}
+
+void JsonOut::continueArray(std::size_t depth)
+{
+    m_cursor = m_begin;
+    m_afterKey = false;
+    m_open.assign(depth > 0 ? depth - 1 : 0, Open{true, 1});
+    m_open.push_back(Open{false, 1});
+}
+
 void JsonOut::grow(std::size_t n)
 {
     // Each caller asks for room before it writes a piece and holds no place in the

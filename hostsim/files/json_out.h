@@ -43,6 +43,17 @@ public:
     void ascii(std::string_view text) { value(), put('"'), put(text), put('"'); }
     void raw(std::string_view json) { value(), put(json); }
     void newline() { put('\n'); }
+    // Text made elsewhere at this point of the file (a piece another writer made):
+    // handed to the sink as it is after what is buffered, or copied in without one.
+    // False when the sink has refused a piece.
+    bool append(std::string_view piece);
+
+    // How many objects and arrays are open.
+    std::size_t depth() const { return m_open.size(); }
+    // Empties the buffer and writes on as inside an array, `depth` levels deep, that
+    // already holds a value: each value then starts with its separator. For a piece of
+    // an array that another writer began.
+    void continueArray(std::size_t depth);
 
     // What is written and not yet handed to a sink (all of it without one).
     std::string_view text() const { return {m_begin, static_cast<std::size_t>(m_cursor - m_begin)}; }

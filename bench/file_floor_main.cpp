@@ -4,6 +4,8 @@
 //   qvbench-files [--sizes=10000,100000,1000000] [--workdir=FOLDER]
 //   qvbench-files --make N FILE         the host's file of N text objects
 //   qvbench-files --child FILE SAVED    one load and save (what each size runs)
+//   qvbench-files --save-parts FILE SAVED  where a save's time goes: the text made on
+//                                       one thread and on all, with no file; the save
 //
 // For each size the host's own file of a generated drawing is loaded and saved again
 // (loadDrawingFile, saveDrawingFile) in a fresh process, which reports its times and
@@ -33,6 +35,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/files/drawing_bytes.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/files/drawing_save.h"
 
 namespace {
 
@@ -68,6 +71,40 @@ int childRun(const char* drawing, const char* savedPath)
     }
     const double save = secondsSince(saveStart);
     std::printf("%.9f %.9f %zu %zu %zu\n", load, save, before, peak, after);
+    return 0;
+}
+
+// The parts of a save, each the median of five: making the text alone (into memory,
+// on one thread and on the save's own threads), then the whole save to a file. What
+// the save takes past the text is its writing, fsync and rename.
+int saveParts(const char* drawing, const char* savedPath)
+{
+    std::unique_ptr<qvsim::Database> db;
+    std::string error;
+    if (!qvsim::loadDrawingFile(drawing, db, error)) {
+        std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+        return 1;
+    }
+    auto timed = [&](auto&& work) {
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            if (!work()) {
+                std::fprintf(stderr, "qvbench-files: %s\n", error.c_str());
+                std::exit(1);
+            }
+            times.push_back(secondsSince(start));
+        }
+        return median(times);
+    };
+    std::string text;
+    const double serial = timed([&] { return qvsim::saveDrawingString(*db, text, error, {1, 0}); });
+    const double threads = timed([&] { return qvsim::saveDrawingString(*db, text, error, {}); });
+    const double oneThreadSave = timed([&] { return qvsim::saveDrawingFile(*db, savedPath, error, {1, 0}); });
+    const double save = timed([&] { return qvsim::saveDrawingFile(*db, savedPath, error); });
+    std::printf("| bytes | text, one thread s | text, all threads s | save, one thread s | save s |\n"
+                "|---:|---:|---:|---:|---:|\n| %zu | %.3f | %.3f | %.3f | %.3f |\n",
+                text.size(), serial, threads, oneThreadSave, save);
     return 0;
 }
 
@@ -242,6 +279,8 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return childRun(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--save-parts") == 0)
+        return saveParts(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {  // a file to look at or profile
         std::size_t texts = 0, bytes = 0;
         return makeDrawing(std::strtoull(argv[2], nullptr, 10), argv[3], texts, bytes) ? 0 : 1;

@@ -20,6 +20,10 @@
 #include "hostsim/files/ordered_chunks.h"
 #include "hostsim/progress/interrupt.h"
 
+#if defined(__linux__)
+#  include <sched.h>
+#endif
+
 namespace qvsim {
 
 namespace {
@@ -40,14 +44,25 @@ constexpr auto kTopKeys = keysOf(kTopNames);
 constexpr auto kEntityKeys = keysOf(kFieldNames);
 constexpr auto kTableKeys = keysOf(kTableFieldNames);
 
+// The cores this process may run on: fewer than the machine has when it is bound to
+// some (taskset, a container's share).
+unsigned usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 // The threads and chunks a save uses, the defaults filled in.
 struct ChunkPlan {
     unsigned threads;
     std::size_t perChunk;
 
     explicit ChunkPlan(const SaveThreads& t)
-        : threads(t.threads ? t.threads
-                            : std::clamp(std::thread::hardware_concurrency(), 1u, SaveThreads::kMostThreads)),
+        : threads(t.threads ? t.threads : std::clamp(usableCores(), 1u, SaveThreads::kMostThreads)),
           perChunk(t.entitiesPerChunk ? t.entitiesPerChunk : SaveThreads::kEntitiesPerChunk)
     {
     }

@@ -108,12 +108,18 @@ void JsonOut::plainKey(std::string_view ascii)
 {
     Open& o = m_open.back();
     const std::size_t depth = m_open.size();
-    // ",\n", the indent, the quoted key and ": ", in one piece.
-    char* p = room(depth + ascii.size() + 6);
+    // ",\n", the indent, the quoted key and ": ", in one piece; an indent of a few
+    // levels copied whole, as one store, and the cursor set past what it needs.
+    constexpr std::size_t kShortIndent = 16;
+    static constexpr char kSpaces[kShortIndent + 1] = "                ";
+    char* p = room(std::max(depth, kShortIndent) + ascii.size() + 6);
     if (o.count++ > 0)
         *p++ = ',';
     *p++ = '\n';
-    std::memset(p, ' ', depth);
+    if (depth <= kShortIndent)
+        std::memcpy(p, kSpaces, kShortIndent);
+    else
+        std::memset(p, ' ', depth);
     p += depth;
     *p++ = '"';
     std::memcpy(p, ascii.data(), ascii.size());
@@ -134,28 +140,33 @@ bool JsonOut::number(double v, bool asInteger)
     char* p = room(kLongest);
     // A whole number a double holds exactly is written with its digits, as an integer
     // where the file had one, otherwise as a real ("6000.0"): the fewest significant
-    // digits, in the form a person reads in a drawing.
+    // digits, in the form a person reads in a drawing. Most numbers of a drawing are
+    // whole: told apart by a round trip through an integer, without a call.
     constexpr double kLargestExactInteger = 9007199254740992.0;  // 2^53
-    if (v == std::trunc(v) && std::fabs(v) <= kLargestExactInteger) {
-        if (v == 0.0 && std::signbit(v)) {
-            put("-0.0");
+    if (v >= -kLargestExactInteger && v <= kLargestExactInteger) {
+        const auto whole = static_cast<std::int64_t>(v);
+        if (static_cast<double>(whole) == v) {
+            if (whole == 0 && std::signbit(v)) {
+                put("-0.0");
+                return finite;
+            }
+            p = std::to_chars(p, p + kLongest, whole).ptr;
+            if (!asInteger)
+                *p++ = '.', *p++ = '0';
+            m_cursor = p;
             return finite;
         }
-        p = std::to_chars(p, p + kLongest, static_cast<std::int64_t>(v)).ptr;
-        if (!asInteger)
-            *p++ = '.', *p++ = '0';
-        m_cursor = p;
-        return finite;
     }
     // The shortest text that reads back as the same double. A number that is not whole
     // always has a point or an exponent; a whole one past 2^53 gets ".0", unless its
     // exponent form is as short.
     char* const end = std::to_chars(p, p + kLongest, v).ptr;
     const std::string_view plain(p, static_cast<std::size_t>(end - p));
-    if (plain.find_first_of(".e") != std::string_view::npos) {
-        m_cursor = end;
-        return finite;
-    }
+    for (const char c : plain)
+        if (c == '.' || c == 'e') {
+            m_cursor = end;
+            return finite;
+        }
     char sci[kLongest];
     const auto e = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
     if (static_cast<std::size_t>(e.ptr - sci) <= plain.size() + 2) {

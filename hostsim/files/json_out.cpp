@@ -70,16 +70,6 @@ void JsonOut::grow(std::size_t n)
     m_end = p + size;
 }
 
-void JsonOut::value()
-{
-    if (m_afterKey) {
-        m_afterKey = false;
-        return;
-    }
-    if (!m_open.empty() && !m_open.back().object && m_open.back().count++ > 0)
-        put(", ");
-}
-
 void JsonOut::endObject()
 {
     const bool any = m_open.back().count > 0;
@@ -104,44 +94,17 @@ void JsonOut::key(std::string_view utf8Key)
     m_afterKey = true;
 }
 
-void JsonOut::plainKey(std::string_view ascii)
-{
-    Open& o = m_open.back();
-    const std::size_t depth = m_open.size();
-    // ",\n", the indent, the quoted key and ": ", in one piece; an indent of a few
-    // levels copied whole, as one store, and the cursor set past what it needs.
-    constexpr std::size_t kShortIndent = 16;
-    static constexpr char kSpaces[kShortIndent + 1] = "                ";
-    char* p = room(std::max(depth, kShortIndent) + ascii.size() + 6);
-    if (o.count++ > 0)
-        *p++ = ',';
-    *p++ = '\n';
-    if (depth <= kShortIndent)
-        std::memcpy(p, kSpaces, kShortIndent);
-    else
-        std::memset(p, ' ', depth);
-    p += depth;
-    *p++ = '"';
-    std::memcpy(p, ascii.data(), ascii.size());
-    p += ascii.size();
-    std::memcpy(p, "\": ", 3);
-    m_cursor = p + 3;
-    m_afterKey = true;
-}
-
-bool JsonOut::number(double v, bool asInteger)
+bool JsonOut::anyNumber(double v, bool asInteger)
 {
     value();
     const bool finite = std::isfinite(v);
     if (!finite)
         v = 0.0;
-    // No number takes more than 32 characters with its ".0".
-    constexpr std::size_t kLongest = 32;
+    constexpr std::size_t kLongest = kLongestNumber;
     char* p = room(kLongest);
     // A whole number a double holds exactly is written with its digits, as an integer
     // where the file had one, otherwise as a real ("6000.0"): the fewest significant
-    // digits, in the form a person reads in a drawing. Most numbers of a drawing are
-    // whole: told apart by a round trip through an integer, without a call.
+    // digits, in the form a person reads in a drawing.
     constexpr double kLargestExactInteger = 9007199254740992.0;  // 2^53
     if (v >= -kLargestExactInteger && v <= kLargestExactInteger) {
         const auto whole = static_cast<std::int64_t>(v);

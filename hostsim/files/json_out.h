@@ -3,6 +3,9 @@
 // temporary strings. Arrays stay on one line, objects take a line per member.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -35,7 +38,24 @@ public:
     // A real number in its fewest significant digits: a whole one as its digits, with
     // ".0" unless `asInteger` (the file wrote an integer there). False for a value that
     // is not finite (written as 0).
-    bool number(double v, bool asInteger = false);
+    bool number(double v, bool asInteger = false)
+    {
+        // Most numbers of a drawing are whole: written here, told apart by a round trip
+        // through an integer (never -0.0: its sign would be lost).
+        constexpr double kLargestExactInteger = 9007199254740992.0;  // 2^53
+        if (v >= -kLargestExactInteger && v <= kLargestExactInteger && (v != 0.0 || !std::signbit(v))) {
+            const auto whole = static_cast<std::int64_t>(v);
+            if (static_cast<double>(whole) == v) {
+                value();
+                char* p = std::to_chars(room(kLongestNumber), m_end, whole).ptr;
+                if (!asInteger)
+                    *p++ = '.', *p++ = '0';
+                m_cursor = p;
+                return true;
+            }
+        }
+        return anyNumber(v, asInteger);
+    }
     void integer(std::int64_t v);
     void boolean(bool b) { value(), put(b ? std::string_view("true") : std::string_view("false")); }
     void string(std::wstring_view text);
@@ -69,6 +89,9 @@ private:
         std::size_t count;
     };
     void value();  // before a value: the separator an array needs
+    // No number takes more than this with its ".0".
+    static constexpr std::size_t kLongestNumber = 32;
+    bool anyNumber(double v, bool asInteger);
     void indent(std::size_t depth) { std::memset(room(depth), ' ', depth), m_cursor += depth; }
     // At least `n` bytes free at the cursor, which it answers.
     char* room(std::size_t n)
@@ -92,5 +115,41 @@ private:
     std::function<bool(std::string_view)> m_sink;
     bool m_sinkFailed = false;
 };
+
+// Inline: called for every member and value of a drawing.
+inline void JsonOut::value()
+{
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (!m_open.empty() && !m_open.back().object && m_open.back().count++ > 0)
+        put(", ");
+}
+
+inline void JsonOut::plainKey(std::string_view ascii)
+{
+    Open& o = m_open.back();
+    const std::size_t depth = m_open.size();
+    // ",\n", the indent, the quoted key and ": ", in one piece; an indent of a few
+    // levels copied whole, as one store, and the cursor set past what it needs.
+    constexpr std::size_t kShortIndent = 16;
+    static constexpr char kSpaces[kShortIndent + 1] = "                ";
+    char* p = room(std::max(depth, kShortIndent) + ascii.size() + 6);
+    if (o.count++ > 0)
+        *p++ = ',';
+    *p++ = '\n';
+    if (depth <= kShortIndent)
+        std::memcpy(p, kSpaces, kShortIndent);
+    else
+        std::memset(p, ' ', depth);
+    p += depth;
+    *p++ = '"';
+    std::memcpy(p, ascii.data(), ascii.size());
+    p += ascii.size();
+    std::memcpy(p, "\": ", 3);
+    m_cursor = p + 3;
+    m_afterKey = true;
+}
 
 }  // namespace qvsim

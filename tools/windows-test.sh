@@ -161,4 +161,7 @@ logged "$build/wineboot.log" "$wine_dir/wine64" wineboot -i
 echo "windows-test: building the Windows binaries and tests into build-win64/"
 logged "$build/build.log" cmake --build --preset win64 -j"$jobs"
 logged "$build/warm-up.log" "$wine_dir/wine64" "$build/bin/qvhost.exe" --help
-ctest --preset win64 -j"$jobs" "$@"
+# Without address-space randomisation: wine maps its shared user data at a fixed
+# address, and a random layout that already holds it stops a program from starting
+# ("failed to map the shared user data"), a failure of the emulator, not of the test.
+setarch "$(uname -m)" -R ctest --preset win64 -j"$jobs" "$@"

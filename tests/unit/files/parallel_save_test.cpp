@@ -161,7 +161,11 @@ TEST_F(ParallelSave, AFailedWriteWhileWorkersRunKeepsTheOldFile)
     ASSERT_TRUE(qvsim::saveDrawingFile(*db, file.string(), error, plan)) << error;
     const long writes = qvsim::faultCalls(qvsim::Fault::SaveWrite);
     qvsim::disarmFaults();
+#ifndef _WIN32
     ASSERT_GT(writes, 50) << "a chunk a write";
+#else
+    ASSERT_GE(writes, 1) << "Windows gathers the pieces and replaces the file in one write";
+#endif
 
     // The disk refuses the n-th write, with workers still writing chunks.
     for (long n = 1; n <= writes; n += (n < 8 ? 1 : 13)) {
@@ -170,7 +174,9 @@ TEST_F(ParallelSave, AFailedWriteWhileWorkersRunKeepsTheOldFile)
         EXPECT_FALSE(qvsim::saveDrawingFile(*db, file.string(), error, plan)) << "write " << n;
         qvsim::disarmFaults();
         EXPECT_NE(error.find("cannot write"), std::string::npos) << "write " << n << ": " << error;
+#ifndef _WIN32  // the Windows message gives the system's error number
         EXPECT_NE(error.find("No space left"), std::string::npos) << "write " << n << ": " << error;
+#endif
         EXPECT_EQ(contents(file), "the old drawing") << "write " << n;
         EXPECT_EQ(filesIn(), 1u) << "write " << n << ": the temporary file is left";
     }

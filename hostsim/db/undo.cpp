@@ -103,6 +103,8 @@ void swapWideState(DrawingWideState& w, Database& db)
 // Compacts the full copy of one object into the fields that differ.
 void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 {
+    if (j.waiting == index)
+        j.waiting = UndoJournal::kNoneWaiting;
     auto it = j.pending.find(index);
     if (it == j.pending.end())
         return;
@@ -207,7 +209,9 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
 {
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn == j->serial)
-        return;
+        return;  // its earlier state is held already (also while its copy waits)
+    if (j->waiting != UndoJournal::kNoneWaiting)
+        settlePending(*j, db, j->waiting);  // another object: the last one's copy is done with
     // A copy of the same class takes the record's state by assignment, which copies no
     // identity, just as cloneState makes none.
     const QvDbImpObject* spare = j->spare.empty() ? nullptr : j->spare.mapped().get();
@@ -226,7 +230,13 @@ void journalObjectClosed(Database& db, QvDbImpObject& record)
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
         return;
-    settlePending(*j, db, record.id.index);
+    if (j->pending.find(record.id.index) == j->pending.end())
+        return;  // added by the command: nothing earlier to compare with
+    // Its copy waits for the next object opened for write, or the command's end; one
+    // closed earlier that still waits is compacted now.
+    if (j->waiting != UndoJournal::kNoneWaiting && j->waiting != record.id.index)
+        settlePending(*j, db, j->waiting);
+    j->waiting = record.id.index;
     // Older history gives way as the running command grows, a megabyte at a time.
     if (j->runningBytes() >= j->trimmedAt + (std::size_t{1} << 20)) {
         j->trimmedAt = j->runningBytes();

@@ -41,7 +41,8 @@ std::size_t undoMemoryLimit();
 std::size_t undoHistoryBytes(const Database& db);
 
 // Called by the database: before an object's state first changes in a command, and
-// when an object open for write is closed (its changes are then compacted).
+// when an object open for write is closed (its changes are compacted once another
+// object is opened for write, or the command ends).
 void journalBeforeChange(Database& db, QvDbImpObject& record);
 void journalObjectClosed(Database& db, QvDbImpObject& record);
 void journalAdded(Database& db, QvDbImpObject& record);

@@ -4,8 +4,9 @@
 // A journal is an exchange: applying it swaps the values it holds with the drawing's,
 // so the same journal undoes (applied latest entry first) and then redoes (applied in
 // order). While a command runs, an object being changed has a full copy of its earlier
-// state in `pending`; when the object is closed (or the command ends) the copy is
-// compared with the object and only the differing fields stay.
+// state in `pending`; once the object is closed and another object is opened for
+// write (or the command ends) the copy is compared with the object and only the
+// differing fields stay.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +69,11 @@ struct UndoJournal {
     // write takes it over (a command opens thousands one at a time), so that a copy
     // costs an assignment, not an allocation of the copy, its strings and a map node.
     std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>>::node_type spare;
+    // The object closed last, whose copy in `pending` waits: a command opens the same
+    // object for write several times in a row (a change, then a move back), and so
+    // copies and compares it once, not once per opening. kNoneWaiting when none.
+    static constexpr std::uint32_t kNoneWaiting = 0xFFFFFFFFu;
+    std::uint32_t waiting = kNoneWaiting;
 
     bool changedNothing() const { return entryStarts.empty() && added.empty() && wide.empty() && pending.empty(); }
     // Memory the journal holds, roughly (what the undo limit counts); measured when

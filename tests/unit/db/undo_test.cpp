@@ -2,6 +2,9 @@
 // saved text is the same to the byte), command by command, touching only what changed.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/undo.h"
@@ -151,6 +154,39 @@ TEST_F(Undo, JournalsHoldOnlyTheFieldsThatChanged)
     EXPECT_EQ(j.entryStarts.size(), 1u);
     EXPECT_TRUE(j.texts.empty());
     EXPECT_LE(j.changes.size(), 8u + 2 * sizeof(QvGePoint3d) + sizeof(double));
+}
+
+// A command opens the same object for write several times in a row (a change, then a
+// move back): its earlier state is copied once and compared once, at the next object
+// or the command's end, and undo and redo still give each state back whole.
+TEST_F(Undo, OneObjectOpenedAgainAndAgainLeavesOneEntry)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> scales;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"the same text three times", {{"1A", 2.0}, {"1A", 3.0}, {"1A", 0.25}}, 1},
+        {"another object in between", {{"1A", 2.0}, {"1B", 3.0}, {"1A", 0.5}}, 3},
+        {"two, then the first again twice", {{"1A", 2.0}, {"1A", 2.0}, {"1B", 3.0}, {"1A", 0.5}, {"1A", 4.0}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = drawing();
+        qvsim::beginCommand(db(), L"SCALES");
+        for (const auto& [handle, factor] : c.scales)
+            scale(handle, factor);
+        ASSERT_TRUE(qvsim::endCommand(db()));
+        const std::string after = drawing();
+        EXPECT_EQ(db().undoState().done.back()->entryStarts.size(), c.entries);
+        ASSERT_TRUE(qvsim::undoLastCommand(db()));
+        EXPECT_EQ(drawing(), original);
+        ASSERT_TRUE(qvsim::redoLastUndone(db()));
+        EXPECT_EQ(drawing(), after);
+        ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    }
+    expectNothingHeld();
 }
 
 TEST_F(Undo, TheHistoryKeepsWithinItsLimitAndTheLatestCommandStays)

@@ -110,18 +110,20 @@ constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy
 // Under valgrind a slot on the free list is marked unreadable, so that memcheck still
 // reports a module that reads a node (or its string) after releasing it. Whether it
 // runs under valgrind is asked once: outside it the marks cost a test, not a request.
+// The requests live out of line, so that the path taken outside valgrind stays a few
+// instructions with no stack frame of their own.
 #if QVHX_HAVE_MEMCHECK
 bool underValgrind()
 {
     return RUNNING_ON_VALGRIND != 0;
 }
 const bool g_underValgrind = underValgrind();
-#  define QVHX_SLOT_FREED(p) \
-      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_NOACCESS(&(p)->node, sizeof(Slot)) : (void)0)
-#  define QVHX_SLOT_TAKEN(p) \
-      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_UNDEFINED(&(p)->node, sizeof(Slot)) : (void)0)
-#  define QVHX_SLOT_LINK(p) \
-      (g_underValgrind ? (void)VALGRIND_MAKE_MEM_DEFINED(&(p)->next, sizeof(Slot*)) : (void)0)
+[[gnu::noinline, gnu::cold]] void markFreed(Slot* p) { (void)VALGRIND_MAKE_MEM_NOACCESS(&p->node, sizeof(Slot)); }
+[[gnu::noinline, gnu::cold]] void markTaken(Slot* p) { (void)VALGRIND_MAKE_MEM_UNDEFINED(&p->node, sizeof(Slot)); }
+[[gnu::noinline, gnu::cold]] void markLink(Slot* p) { (void)VALGRIND_MAKE_MEM_DEFINED(&p->next, sizeof(Slot*)); }
+#  define QVHX_SLOT_FREED(p) (g_underValgrind ? markFreed(p) : (void)0)
+#  define QVHX_SLOT_TAKEN(p) (g_underValgrind ? markTaken(p) : (void)0)
+#  define QVHX_SLOT_LINK(p) (g_underValgrind ? markLink(p) : (void)0)
 #else
 #  define QVHX_SLOT_FREED(p) ((void)0)
 #  define QVHX_SLOT_TAKEN(p) ((void)0)

@@ -33,45 +33,29 @@ double defaultTextHeight(const Database* db)
     return 2.5;
 }
 
-// A coordinate system named by a node, as the values its matrix is made from: the
-// world (kind 0), the current UCS (1: origin and axes) or an entity's own (2: normal).
+// A coordinate system named by a node: the world (kind 0), the current UCS (1, told
+// apart by the drawing's UCS stamp) or an entity's own (2, by its normal's bits).
 struct SystemKey {
     int kind = -1;
-    double v[9];  // only the values the kind uses are set
+    std::uint64_t ucsStamp = 0;     // kind 1; 0: no drawing, the world-aligned UCS
+    const Ucs* ucs = nullptr;       // kind 1: what a matrix is made from (not compared)
+    std::uint64_t normalBits[3]{};  // kind 2
+    QvGeVector3d normal;            // kind 2: the same values, for the matrix
     bool operator==(const SystemKey& o) const
     {
-        // Bit for bit: equal keys make bit-identical matrices. The world has no values,
-        // an entity's system three.
+        // Equal keys make bit-identical matrices.
         if (kind != o.kind)
             return false;
         switch (kind) {
         case 0: return true;
-        case 1: return sameBits<9>(o);
-        case 2: return sameBits<3>(o);
+        case 1: return ucsStamp == o.ucsStamp;
+        case 2:
+            return normalBits[0] == o.normalBits[0] && normalBits[1] == o.normalBits[1] &&
+                   normalBits[2] == o.normalBits[2];
         default: return false;
         }
     }
-    template <std::size_t N>
-    bool sameBits(const SystemKey& o) const
-    {
-        bool same = true;
-        for (std::size_t i = 0; i < N; ++i) {
-            std::uint64_t a, b;
-            std::memcpy(&a, &v[i], sizeof a);
-            std::memcpy(&b, &o.v[i], sizeof b);
-            same = same && a == b;
-        }
-        return same;
-    }
 };
-
-void put(double* at, const QvGePoint3d& p)
-{
-    at[0] = p.x;
-    at[1] = p.y;
-    at[2] = p.z;
-}
-void put(double* at, const QvGeVector3d& d) { put(at, QvGePoint3d(d.x, d.y, d.z)); }
 
 // False for a node that names no coordinate system.
 bool systemOf(const resbuf* node, SystemKey& key)
@@ -85,12 +69,11 @@ bool systemOf(const resbuf* node, SystemKey& key)
             return true;
         }
         if (code == 1) {
+            static const Ucs worldAligned{};
             const Database* db = currentDatabase();
-            const Ucs ucs = db ? db->ucs() : Ucs{};
             key.kind = 1;
-            put(key.v, ucs.origin);
-            put(key.v + 3, ucs.xAxis);
-            put(key.v + 6, ucs.yAxis);
+            key.ucsStamp = db ? db->ucsStamp() : 0;
+            key.ucs = db ? &db->ucs() : &worldAligned;
             return true;
         }
         return false;
@@ -100,7 +83,10 @@ bool systemOf(const resbuf* node, SystemKey& key)
         if (!r || r->erased)
             return false;
         key.kind = 2;
-        put(key.v, r->normal);
+        key.normal = r->normal;
+        std::memcpy(&key.normalBits[0], &r->normal.x, sizeof(double));
+        std::memcpy(&key.normalBits[1], &r->normal.y, sizeof(double));
+        std::memcpy(&key.normalBits[2], &r->normal.z, sizeof(double));
         return true;
     }
     return false;
@@ -110,11 +96,10 @@ bool systemOf(const resbuf* node, SystemKey& key)
 QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 {
     QvGeMatrix3d m;
-    const double* v = key.v;
     if (key.kind == 1)
-        return ucsToWorld(Ucs{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {v[6], v[7], v[8]}});
+        return ucsToWorld(*key.ucs);
     if (key.kind == 2)
-        return entityToWorld({v[0], v[1], v[2]});
+        return entityToWorld(key.normal);
     return m.setToIdentity();
 }
 

@@ -10,12 +10,22 @@
 
 namespace qvsim {
 
+constinit detail::DatabasesBySerial detail::g_databasesBySerial;
+
 namespace {
 
+// Kept for good: a database may be destroyed while the process ends.
 std::vector<Database*>& databasesBySerial()
 {
     static auto* all = new std::vector<Database*>{nullptr};  // serial 0 is never used
     return *all;
+}
+
+// The inline lookup reads the table through this view, renewed when the table grows.
+void publishSerials()
+{
+    auto& all = databasesBySerial();
+    detail::g_databasesBySerial = {all.data(), static_cast<std::uint32_t>(all.size())};
 }
 
 template <class Table>
@@ -104,7 +114,14 @@ Database::Database()
     auto& all = databasesBySerial();
     m_serial = static_cast<std::uint32_t>(all.size());
     all.push_back(this);
+    publishSerials();
     m_objects.emplace_back();  // slot 0: no object
+}
+
+std::uint64_t Database::newUcsStamp()
+{
+    static std::uint64_t last = 0;  // the host runs on one thread
+    return ++last;
 }
 
 Database::~Database()
@@ -119,11 +136,6 @@ Database::~Database()
     m_objects.clear();
 }
 
-Database* databaseBySerial(std::uint32_t serial)
-{
-    const auto& all = databasesBySerial();
-    return serial < all.size() ? all[serial] : nullptr;
-}
 
 int Database::findLayer(std::wstring_view name) const { return findByName(m_layers, name); }
 int Database::findStyle(std::wstring_view name) const { return findByName(m_styles, name); }

@@ -129,7 +129,14 @@ public:
 
     // ---- the drawing's settings ----
     const Ucs& ucs() const { return m_ucs; }
-    void setUcs(const Ucs& ucs) { m_ucs = ucs; }
+    void setUcs(const Ucs& ucs)
+    {
+        m_ucs = ucs;
+        m_ucsStamp = newUcsStamp();
+    }
+    // Changes whenever the UCS is set, in any drawing: two equal stamps are the same
+    // UCS to the bit, so what was worked out from one holds for the other. Never 0.
+    std::uint64_t ucsStamp() const { return m_ucsStamp; }
     AnnotationScale& annotationScale() { return m_annotationScale; }
     const AnnotationScale& annotationScale() const { return m_annotationScale; }
     // Drawing-saved system variables; which exist and their types belong to the command line.
@@ -178,6 +185,8 @@ private:
     std::vector<std::uint32_t> m_modelSpace;
     std::uint64_t m_nextHandle = 1;
     Ucs m_ucs;
+    static std::uint64_t newUcsStamp();
+    std::uint64_t m_ucsStamp = newUcsStamp();
     AnnotationScale m_annotationScale;
     UndoState m_undo;
 };
@@ -185,8 +194,20 @@ private:
 // A database with layer "0" and style "Standard" (DejaVu Sans), nothing else.
 std::unique_ptr<Database> makeEmptyDatabase();
 
-// The open database with this serial; null once it is closed.
-Database* databaseBySerial(std::uint32_t serial);
+// The open database with this serial; null once it is closed. Every object id and
+// entity name is resolved through it, so it is answered inline.
+namespace detail {
+struct DatabasesBySerial {
+    Database** all = nullptr;  // serial 0 is never used
+    std::uint32_t count = 0;
+};
+extern constinit DatabasesBySerial g_databasesBySerial;
+}  // namespace detail
+inline Database* databaseBySerial(std::uint32_t serial)
+{
+    const detail::DatabasesBySerial& d = detail::g_databasesBySerial;
+    return serial < d.count ? d.all[serial] : nullptr;
+}
 
 // Case-insensitive name comparison used by every table.
 bool sameName(std::wstring_view a, std::wstring_view b);

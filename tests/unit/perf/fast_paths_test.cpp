@@ -166,6 +166,27 @@ TEST_F(FastPaths, TranslationsFollowTheUcsAndTheEntitysPlane)
         EXPECT_EQ(got.x, p.x);
     }
 
+    // A command that sets the UCS, undone and redone: each translation follows the UCS
+    // the drawing has at that moment, never one remembered from before.
+    auto expectFollows = [&](const qvsim::Ucs& u, const char* when) {
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal) << when;
+        const QvGePoint3d want = expected(u);
+        EXPECT_EQ(got.x, want.x) << when;
+        EXPECT_EQ(got.y, want.y) << when;
+        EXPECT_EQ(got.z, want.z) << when;
+    };
+    db().setUcs(upright);
+    expectFollows(upright, "before the command");
+    qvsim::beginCommand(db(), L"UCS");
+    db().setUcs(turned);
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    expectFollows(turned, "after the command");
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    expectFollows(upright, "undone");
+    ASSERT_TRUE(qvsim::redoLastUndone(db()));
+    expectFollows(turned, "redone");
+
     // The entity turned into another plane: its own system goes with it.
     QvDbEntity* text = nullptr;
     ASSERT_EQ(qvdbOpenObject(text, idOf("1F"), QvDb::kForWrite), Qvhx::eOk);

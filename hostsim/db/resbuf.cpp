@@ -73,6 +73,7 @@ constexpr auto kKindTable = [] {
 
 }  // namespace
 
+
 ResValueKind resValueKind(int code)
 {
     if (code >= kTableFirst && code <= kTableLast)
@@ -87,13 +88,11 @@ namespace {
 // has room after its node for a short string, so that the type name, handle, layer,
 // style and most texts of an entity list cost no allocation of their own; a longer
 // string, or one a caller put into the node, is on the heap and released as before.
-// Under AddressSanitizer every slot is its own allocation, so that a module reading a
-// node it has released is still caught.
+// Free slots are chained through their nodes' own rbnext, so that a released list
+// goes back whole, in one step. Under AddressSanitizer every slot is its own
+// allocation, so that a module reading a node it has released is still caught.
 struct Slot {
-    union {
-        resbuf node;
-        Slot* next;
-    };
+    resbuf node;
     wchar_t text[kInlineStringChars];
 };
 static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
@@ -102,10 +101,21 @@ Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
 
 #if defined(__SANITIZE_ADDRESS__)
 resbuf* takeNode() { return &(new Slot)->node; }
-void giveNode(resbuf* n) { delete slotOf(n); }
+// The nodes from `head` to `last` along rbnext.
+void giveList(resbuf* head, resbuf* last)
+{
+    for (resbuf* n = head;;) {
+        resbuf* next = n->rbnext;
+        const bool end = n == last;
+        delete slotOf(n);
+        if (end)
+            break;
+        n = next;
+    }
+}
 #else
 constexpr std::size_t kChunk = 1024;
-constinit Slot* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
+constinit resbuf* g_free = nullptr;  // no guard on the way in; nothing to destroy at exit
 
 // Under valgrind a slot on the free list is marked unreadable, so that memcheck still
 // reports a module that reads a node (or its string) after releasing it. Whether it
@@ -118,49 +128,63 @@ bool underValgrind()
     return RUNNING_ON_VALGRIND != 0;
 }
 const bool g_underValgrind = underValgrind();
-[[gnu::noinline, gnu::cold]] void markFreed(Slot* p) { (void)VALGRIND_MAKE_MEM_NOACCESS(&p->node, sizeof(Slot)); }
-[[gnu::noinline, gnu::cold]] void markTaken(Slot* p) { (void)VALGRIND_MAKE_MEM_UNDEFINED(&p->node, sizeof(Slot)); }
-[[gnu::noinline, gnu::cold]] void markLink(Slot* p) { (void)VALGRIND_MAKE_MEM_DEFINED(&p->next, sizeof(Slot*)); }
-#  define QVHX_SLOT_FREED(p) (g_underValgrind ? markFreed(p) : (void)0)
-#  define QVHX_SLOT_TAKEN(p) (g_underValgrind ? markTaken(p) : (void)0)
-#  define QVHX_SLOT_LINK(p) (g_underValgrind ? markLink(p) : (void)0)
+[[gnu::noinline, gnu::cold]] void markFreed(resbuf* n) { (void)VALGRIND_MAKE_MEM_NOACCESS(n, sizeof(Slot)); }
+[[gnu::noinline, gnu::cold]] void markTaken(resbuf* n) { (void)VALGRIND_MAKE_MEM_UNDEFINED(n, sizeof(Slot)); }
+[[gnu::noinline, gnu::cold]] void markLink(resbuf* n) { (void)VALGRIND_MAKE_MEM_DEFINED(&n->rbnext, sizeof n->rbnext); }
 #else
-#  define QVHX_SLOT_FREED(p) ((void)0)
-#  define QVHX_SLOT_TAKEN(p) ((void)0)
-#  define QVHX_SLOT_LINK(p) ((void)0)
+constexpr bool g_underValgrind = false;
+void markFreed(resbuf*) {}
+void markTaken(resbuf*) {}
+void markLink(resbuf*) {}
 #endif
 
 // A new chunk of free slots. The chunks are kept for good: a list may be released
 // while the process ends.
-Slot* grow()
+resbuf* grow()
 {
     static auto* chunks = new std::vector<std::unique_ptr<Slot[]>>;
     auto chunk = std::make_unique<Slot[]>(kChunk);
     for (std::size_t i = 0; i < kChunk; ++i)
-        chunk[i].next = i + 1 < kChunk ? &chunk[i + 1] : nullptr;
+        chunk[i].node.rbnext = i + 1 < kChunk ? &chunk[i + 1].node : nullptr;
     chunks->push_back(std::move(chunk));
-    for (std::size_t i = 0; i < kChunk; ++i)
-        QVHX_SLOT_FREED(&chunks->back()[i]);
-    return &chunks->back()[0];
+    if (g_underValgrind)
+        for (std::size_t i = 0; i < kChunk; ++i)
+            markFreed(&chunks->back()[i].node);
+    return &chunks->back()[0].node;
 }
 
 resbuf* takeNode()
 {
     if (!g_free)
         g_free = grow();
-    Slot* s = g_free;
-    QVHX_SLOT_LINK(s);
-    g_free = s->next;
-    QVHX_SLOT_TAKEN(s);
-    return &s->node;
+    resbuf* n = g_free;
+    if (g_underValgrind)
+        markLink(n);
+    g_free = n->rbnext;
+    if (g_underValgrind)
+        markTaken(n);
+    return n;
 }
 
-void giveNode(resbuf* n)
+// The nodes from `head` to `last` along rbnext: they are chained already, so the whole
+// run goes onto the free list at once.
+void giveList(resbuf* head, resbuf* last)
 {
-    Slot* s = slotOf(n);
-    s->next = g_free;
-    g_free = s;
-    QVHX_SLOT_FREED(s);
+    if (g_underValgrind) {
+        for (resbuf* n = head;;) {
+            resbuf* next = n->rbnext;
+            const bool end = n == last;
+            n->rbnext = g_free;
+            g_free = n;
+            markFreed(n);
+            if (end)
+                break;
+            n = next;
+        }
+        return;
+    }
+    last->rbnext = g_free;
+    g_free = head;
 }
 #endif
 
@@ -350,14 +374,19 @@ resbuf* qvutNewRb(int type)
 
 int qvutRelRb(resbuf* list)
 {
+    if (!list)
+        return ResultNormal;
     static qvsim::Accounting& counts = qvsim::accounting();
-    while (list) {
-        resbuf* next = list->rbnext;
-        if (qvsim::resValueKind(list->restype) == qvsim::ResValueKind::String && !qvsim::hasInlineString(list))
-            delete[] list->resval.rstring;
-        qvsim::giveNode(list);
-        --counts.resbufNodes;
-        list = next;
+    // The strings that live outside their nodes go first; the nodes then go back together.
+    resbuf* last = list;
+    long released = 0;
+    for (resbuf* n = list; n; n = n->rbnext) {
+        if (qvsim::resValueKind(n->restype) == qvsim::ResValueKind::String && !qvsim::hasInlineString(n))
+            delete[] n->resval.rstring;
+        last = n;
+        ++released;
     }
+    qvsim::giveList(list, last);
+    counts.resbufNodes -= released;
     return ResultNormal;
 }

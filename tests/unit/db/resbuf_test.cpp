@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/qvdb.h"
 #include "host/qvresbuf.h"
@@ -128,6 +129,55 @@ TEST_F(Resbufs, StringsOfEveryLengthReadBackAndAreReleasedWithTheirNode)
     EXPECT_EQ(again->resval.rstring, nullptr);
     qvutRelRb(again);
     expectNothingHeld();
+}
+
+// Released nodes go back to the host a whole list at a time. However a caller cuts or
+// joins lists (an entity list with a list it built, a tail cut off and released first,
+// single nodes), each node is released once: the nodes taken afterwards are all
+// different, come zeroed, and the count returns to nothing.
+TEST_F(Resbufs, ListsReleasedWholeSplicedOrInPiecesGiveEachNodeBackOnce)
+{
+    loadFixture("db_every_kind.json");
+    EntityName name = {0, 0};
+    ASSERT_EQ(qvdbGetXelName(name, idOf("1A")), Qvhx::eOk);
+    const double point[3] = {1, 2, 3};
+    auto lastOf = [](resbuf* list) {
+        while (list->rbnext)
+            list = list->rbnext;
+        return list;
+    };
+    const std::wstring longText(40, L'w');
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // An entity list with a built list and a lone node joined on.
+        resbuf* joined = qvdbEntGet(name);
+        ASSERT_NE(joined, nullptr);
+        lastOf(joined)->rbnext = qvutBuildList(1, longText.c_str(), 10, point, TypeNone);
+        lastOf(joined)->rbnext = qvutNewRb(TypeShort);
+        // A list whose tail is cut off and released on its own, before its head.
+        resbuf* cut = qvdbEntGet(name);
+        ASSERT_NE(cut, nullptr);
+        resbuf* tail = cut->rbnext->rbnext;
+        cut->rbnext->rbnext = nullptr;
+        EXPECT_EQ(qvutRelRb(tail), ResultNormal);
+        EXPECT_EQ(qvutRelRb(cut), ResultNormal);
+        EXPECT_EQ(qvutRelRb(joined), ResultNormal);
+        expectNothingHeld();
+
+        std::vector<resbuf*> taken;
+        for (int i = 0; i < 200; ++i) {
+            resbuf* n = qvutNewRb(TypePoint);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(n->rbnext, nullptr);
+            EXPECT_EQ(n->resval.rpoint[0], 0.0);
+            for (resbuf* other : taken)
+                ASSERT_NE(n, other) << "a node handed out twice";
+            taken.push_back(n);
+        }
+        for (resbuf* n : taken)
+            qvutRelRb(n);
+        expectNothingHeld();
+    }
 }
 
 class EntityListStrings : public qvtest::HostFixture {

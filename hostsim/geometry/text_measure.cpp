@@ -37,7 +37,15 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
         const GlyphMetrics& g = font.glyph(c);
         const double advance = tracking == 1.0 ? g.advance : g.advance * tracking;
         if (g.hasInk) {
-            const Extent e = font.shearedXExtent(c, shear);
+            // Upright text (the common case) needs no sheared outline: its extent is the
+            // glyph's own, as shearedXExtent would answer it, without a second look-up.
+            Extent e;
+            if (shear == 0.0) {
+                e.include(g.xMin);
+                e.include(g.xMax);
+            } else {
+                e = font.shearedXExtent(c, shear);
+            }
             xs.include(pen + e.min);
             xs.include(pen + e.max);
             ys.include(g.yMin);

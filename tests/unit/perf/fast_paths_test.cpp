@@ -15,6 +15,7 @@
 #include "hostsim/db/undo.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/glyph_outline.h"
 #include "hostsim/geometry/text_codes.h"
 #include "tests/support/host_fixture.h"
 
@@ -131,6 +132,40 @@ TEST_F(FastPaths, RememberedLineBoxIsTheFreshBox)
             EXPECT_TRUE(same(qvsim::measureTextLine(font, text, style), fresh(text, style)));
             EXPECT_TRUE(same(qvsim::measureTextLine(font, L"Label 12", plain), fresh(L"Label 12", plain)));
         }
+}
+
+// Upright text takes each glyph's extent from its metrics; it must be the extent the
+// sheared-outline path answers for a shear of zero, to the bit, for every character
+// kind: ink, blank, a code, one from the fallback font.
+TEST_F(FastPaths, UprightGlyphExtentsAreTheShearedPathsAtZero)
+{
+    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    for (const wchar_t* text : {L"Label 12", L"W j%%d", L"  ", L"\u0416x\u4E2D", L"(Ag)"}) {
+        SCOPED_TRACE(qvsim::toUtf8(text));
+        std::u32string chars;
+        qvsim::decodeDrawnChars(text, chars);
+        for (const double zero : {0.0, -0.0}) {
+            const qvsim::TextLineStyle style{2.5, 0.8, zero, false, false};
+            const qvsim::TextLineBox got = qvsim::measureCodePoints(font, chars, style);
+            qvsim::Extent xs;
+            double pen = 0.0;
+            for (char32_t c : chars) {
+                const qvsim::GlyphMetrics& g = font.glyph(c);
+                if (g.hasInk) {
+                    const qvsim::Extent e = font.shearedXExtent(c, 0.0);
+                    xs.include(pen + e.min);
+                    xs.include(pen + e.max);
+                } else if (g.advance > 0.0) {
+                    xs.include(pen);
+                    xs.include(pen + g.advance);
+                }
+                pen += g.advance;
+            }
+            const double k = style.height / font.capHeight();
+            EXPECT_EQ(got.xMin, xs.empty ? 0.0 : k * style.widthFactor * xs.min);
+            EXPECT_EQ(got.xMax, xs.empty ? 0.0 : k * style.widthFactor * xs.max);
+        }
+    }
 }
 
 TEST_F(FastPaths, TranslationsFollowTheUcsAndTheEntitysPlane)

@@ -13,12 +13,6 @@ namespace {
 template <class T>
 constexpr bool kPlain = std::is_trivially_copyable_v<T>;
 
-void appendBytes(std::vector<std::byte>& out, const void* p, std::size_t n)
-{
-    const auto* b = static_cast<const std::byte*>(p);
-    out.insert(out.end(), b, b + n);
-}
-
 std::uint32_t readU32(const std::vector<std::byte>& in, std::size_t at)
 {
     std::uint32_t v = 0;
@@ -54,10 +48,18 @@ auto& sideTable(Journal& j)
 }
 
 template <class T>
-void recordValue(UndoJournal& j, const T& value)
+constexpr std::size_t encodedSize()
+{
+    return kPlain<T> ? sizeof(T) : sizeof(std::uint32_t);
+}
+
+// Writes one field's value at `out` (room for encodedSize<T>() bytes) and answers
+// where the next one goes.
+template <class T>
+std::byte* recordValue(UndoJournal& j, const T& value, std::byte* out)
 {
     if constexpr (kPlain<T>) {
-        appendBytes(j.changes, &value, sizeof(T));
+        std::memcpy(out, &value, sizeof(T));
     } else {
         auto& table = sideTable<T>(j);
         const auto at = static_cast<std::uint32_t>(table.size());
@@ -65,14 +67,9 @@ void recordValue(UndoJournal& j, const T& value)
             table.push_back(static_cast<const std::wstring&>(value));
         else
             table.push_back(value);
-        appendBytes(j.changes, &at, sizeof at);
+        std::memcpy(out, &at, sizeof at);
     }
-}
-
-template <class T>
-constexpr std::size_t encodedSize()
-{
-    return kPlain<T> ? sizeof(T) : sizeof(std::uint32_t);
+    return out + encodedSize<T>();
 }
 
 template <class T>
@@ -136,21 +133,29 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
     if (earlier.kind != now.kind)
         return;
     std::uint32_t mask = 0;
+    std::size_t size = sizeof index + sizeof mask;
     int field = 0;
     forEachStateField(now.kind, [&](const auto& a, const auto& b) {
-        if (!sameValue(a, b))
+        if (!sameValue(a, b)) {
             mask |= 1u << field;
+            size += encodedSize<std::remove_cvref_t<decltype(a)>>();
+        }
         ++field;
     }, earlier, now);
     if (mask == 0)
         return;
-    j.entryStarts.push_back(j.changes.size());
-    appendBytes(j.changes, &index, sizeof index);
-    appendBytes(j.changes, &mask, sizeof mask);
+    // The entry's room is made once and its values copied straight in.
+    const std::size_t start = j.changes.size();
+    j.entryStarts.push_back(start);
+    j.changes.resize(start + size);
+    std::byte* out = j.changes.data() + start;
+    std::memcpy(out, &index, sizeof index);
+    std::memcpy(out + sizeof index, &mask, sizeof mask);
+    out += sizeof index + sizeof mask;
     field = 0;
     forEachStateField(now.kind, [&](const auto& a) {
         if (mask & (1u << field))
-            recordValue(j, a);
+            out = recordValue(j, a, out);
         ++field;
     }, earlier);
 }

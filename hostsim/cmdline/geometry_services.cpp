@@ -211,13 +211,14 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     if (!qvsim::systemOf(from, fromSystem) || !qvsim::systemOf(to, toSystem))
         return ResultError;
     const QvGeMatrix3d& m = qvsim::translationMatrix(fromSystem, toSystem);
-    if (displacement) {
-        QvGeVector3d v(point.x, point.y, point.z);
-        v.transformBy(m);
-        result = QvGePoint3d(v.x, v.y, v.z);
-    } else {
-        QvGePoint3d p = point;
-        result = p.transformBy(m);
-    }
+    // The products QvGePoint3d::transformBy makes, in its order, worked out here: a
+    // command translates every corner of every text. A displacement leaves the
+    // translation column out, as QvGeVector3d::transformBy does.
+    const double x = point.x, y = point.y, z = point.z;
+    const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z;
+    const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z;
+    const double nz = m.entry[2][0] * x + m.entry[2][1] * y + m.entry[2][2] * z;
+    result = displacement ? QvGePoint3d(nx, ny, nz)
+                          : QvGePoint3d(nx + m.entry[0][3], ny + m.entry[1][3], nz + m.entry[2][3]);
     return ResultNormal;
 }

@@ -5,21 +5,61 @@
 // nothing. An entity name is the id and a check word.
 #pragma once
 
+#include <cstdint>
+
 #include "host/qvdb.h"
 #include "host/qvresbuf.h"
+#include "hostsim/db/database.h"
 
 namespace qvsim {
 
-class Database;
+// Every host call that takes an id or a name resolves it: these are answered inline.
+namespace idbits {
+constexpr int kIndexBits = 40;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
+// The second word of an entity name: the first one folded with this tag.
+constexpr std::uint64_t kNameTag = 0x5156454E54495459ull;
+}  // namespace idbits
 
-QvDbObjectId objectIdOf(const QvDbImpObject& record);  // null for an object in no database
+// Null for an object in no database.
+inline QvDbObjectId objectIdOf(const QvDbImpObject& record)
+{
+    if (!record.id.db)
+        return QvDbObjectId::kNull;
+    return QvDbObjectId((std::uint64_t{record.id.db->serial()} << idbits::kIndexBits) | record.id.index);
+}
+
 // The record an id names (erased ones included); null when it names nothing.
-QvDbImpObject* resolveObjectId(QvDbObjectId id);
+inline QvDbImpObject* resolveObjectId(QvDbObjectId id)
+{
+    if (id.isNull())
+        return nullptr;
+    const std::uint64_t v = id.asUInt64();
+    Database* db = databaseBySerial(static_cast<std::uint32_t>(v >> idbits::kIndexBits));
+    if (!db)
+        return nullptr;
+    const std::uint64_t index = v & idbits::kIndexMask;
+    return index < db->objectSlots() ? db->object(static_cast<std::uint32_t>(index)) : nullptr;
+}
 
-void entityNameOf(QvDbObjectId id, EntityName name);
+inline void entityNameOf(QvDbObjectId id, EntityName name)
+{
+    name[0] = static_cast<std::int64_t>(id.asUInt64());
+    name[1] = static_cast<std::int64_t>(id.asUInt64() ^ idbits::kNameTag);
+}
+
 // The id an entity name carries; null for words that are no entity name of this host.
-QvDbObjectId objectIdOfName(const EntityName name);
+inline QvDbObjectId objectIdOfName(const EntityName name)
+{
+    if (!name)
+        return QvDbObjectId::kNull;
+    const auto v = static_cast<std::uint64_t>(name[0]);
+    if (v == 0 || static_cast<std::uint64_t>(name[1]) != (v ^ idbits::kNameTag))
+        return QvDbObjectId::kNull;
+    return QvDbObjectId(v);
+}
+
 // The record an entity name names, erased ones included; null when none.
-QvDbImpObject* resolveEntityName(const EntityName name);
+inline QvDbImpObject* resolveEntityName(const EntityName name) { return resolveObjectId(objectIdOfName(name)); }
 
 }  // namespace qvsim

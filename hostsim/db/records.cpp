@@ -1,6 +1,7 @@
 // Records: copying state without identity, kind names, interned names, new records.
 #include "hostsim/db/records.h"
 
+#include <mutex>
 #include <unordered_set>
 
 #include "host/qvdb.h"
@@ -88,8 +89,11 @@ struct NameHash {
 NameRef internName(std::wstring_view name)
 {
     // Node-based: a stored spelling never moves. Looked up before anything is made: a
-    // drawing's load asks for each of its names, most of them known already.
+    // drawing's load asks for each of its names, most of them known already. Loads may
+    // run on several threads.
+    static std::mutex lock;
     static auto* pool = new std::unordered_set<std::wstring, NameHash, std::equal_to<>>;
+    std::lock_guard<std::mutex> hold(lock);
     if (auto it = pool->find(name); it != pool->end())
         return &*it;
     return &*pool->emplace(name).first;
@@ -98,6 +102,7 @@ NameRef internName(std::wstring_view name)
 std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind)
 {
     static const NameRef standard = internName(L"Standard");  // looked up once, not per record
+    static const NameRef layerZero = internName(L"0");
     std::unique_ptr<QvDbImpObject> r;
     switch (kind) {
     case EntityKind::Text:
@@ -124,7 +129,7 @@ std::unique_ptr<QvDbImpObject> newRecord(EntityKind kind)
     case EntityKind::Line: r = std::make_unique<LineRecord>(); break;
     case EntityKind::Opaque: r = std::make_unique<OpaqueRecord>(); break;
     }
-    r->layer = internName(L"0");
+    r->layer = layerZero;
     return r;
 }
 

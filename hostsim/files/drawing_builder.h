@@ -48,6 +48,33 @@ public:
     // Notes for the transcript (table names merged); set once the file is read.
     const std::vector<std::string>& notes() const { return m_notes; }
 
+    // ---- the model space entities read on several threads (entity_runs.cpp) ----
+    using Records = std::vector<std::unique_ptr<QvDbImpObject>>;
+    // Set before the parse: it then halts at the top level's "entities" array, which
+    // stoppedAt() tells (its first byte), with everything before it read.
+    void haltAtEntities() { m_haltAtEntities = true; }
+    std::size_t stoppedAt() const { return m_stoppedAt; }
+    // A builder of runs of that array's entries, for one thread: it reads the tables of
+    // `head`, which must not change while it lives.
+    struct ForRuns {};
+    DrawingBuilder(ForRuns, const DrawingBuilder& head);
+    // The next run, from the array's entry `position`: its records, attributes after
+    // their block reference, go to `out` instead of the database, their text unsettled.
+    void beginRun(Records& out, std::size_t position);
+    // Back on the head: a run's records placed in the database in order; false when the
+    // database refuses one (a handle used twice).
+    bool adoptRun(Records& records);
+    // The names a run builder's entities used before their tables were read.
+    void takeForwardNames(const DrawingBuilder& runs);
+    // Ends the array and skips the first three events of what follows (the stand-in
+    // opening that lets the rest of the top level be parsed on its own).
+    void resumeAfterEntities(int skipEvents)
+    {
+        --m_size;
+        m_halt = false;
+        m_skip = skipEvents;
+    }
+
 private:
     enum class Purpose : std::uint8_t {
         Top, Sysvars, Ucs, AnnotationScale, Layer, Style, Block, Entity,  // objects
@@ -147,6 +174,11 @@ private:
     bool m_renamed = false;  // some record holds a name spelled unlike its entry
     std::vector<std::string> m_merges;
     std::vector<std::string> m_notes;
+    bool m_haltAtEntities = false;
+    bool m_halt = false;
+    std::size_t m_stoppedAt = 0;
+    int m_skip = 0;              // events still to skip
+    Records* m_run = nullptr;    // a run's builder: where its records go
 };
 
 }  // namespace qvsim

@@ -16,6 +16,7 @@
 #include "hostsim/files/drawing_bytes.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/files/drawing_file.h"
+#include "hostsim/files/entity_runs.h"
 #include "hostsim/files/json_events.h"
 #include "hostsim/files/json_numbers.h"
 #include "hostsim/files/member_order.h"
@@ -84,6 +85,8 @@ bool DrawingBuilder::Bool(bool b)
 
 bool DrawingBuilder::Number(std::string_view text)
 {
+    if (m_skip)
+        return --m_skip, true;
     if (m_capturing)
         return m_capture.number(text), true;
     scalar(JsonToken::Number, false, text);
@@ -100,6 +103,8 @@ bool DrawingBuilder::String(std::string_view text)
 
 bool DrawingBuilder::Key(std::string_view key)
 {
+    if (m_skip)
+        return --m_skip, true;
     if (m_capturing)
         return m_capture.key(key), true;
     top().key = key;
@@ -108,6 +113,8 @@ bool DrawingBuilder::Key(std::string_view key)
 
 bool DrawingBuilder::StartObject()
 {
+    if (m_skip)
+        return --m_skip, true;
     if (m_capturing)
         return m_capture.startObject(), true;
     start(true);
@@ -119,7 +126,7 @@ bool DrawingBuilder::StartArray()
     if (m_capturing)
         return m_capture.startArray(), true;
     start(false);
-    return true;
+    return !m_halt;
 }
 
 bool DrawingBuilder::EndObject()
@@ -338,6 +345,11 @@ void DrawingBuilder::topStart(Frame& f, bool object)
                                                      Purpose::Ucs,    Purpose::AnnotationScale, Purpose::Layers,
                                                      Purpose::Styles, Purpose::Blocks,   Purpose::Entities};
     push(kPurposes[part], here());
+    if (part == kTopEntities && m_haltAtEntities) {
+        m_haltAtEntities = false;
+        m_halt = true;
+        m_stoppedAt = here();
+    }
 }
 
 void DrawingBuilder::finishDocument(Frame& f)
@@ -795,10 +807,27 @@ std::string printable(std::string_view text)
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// What follows a parallel read of the entities array: the rest of the top level,
+// parsed on its own behind a stand-in opening written over the array's last bytes
+// (read by then), `{"":0` ending at its ']'. The builder skips the stand-in's events.
+bool parseAfterEntities(char* text, std::size_t arrayEnd, bool checkSurrogates, DrawingBuilder& builder,
+                        std::size_t& errorOffset, std::string& message)
+{
+    static constexpr char kStandIn[] = "{\"\":0";
+    constexpr std::size_t kLength = sizeof kStandIn - 1;
+    const std::size_t start = arrayEnd + 1 - kLength;
+    std::memcpy(text + start, kStandIn, kLength);
+    builder.resumeAfterEntities(3);
+    JsonReader reader;
+    std::size_t end = 0;
+    return parseJsonAt<false>(text, start, 0, checkSurrogates, builder, reader, end, errorOffset, message);
+}
+
 // Parses `bytes` (the file's text and its zero padding) into a new database. `line`
-// finds the line of an offset in the text as it was.
-template <class LineOf>
-bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourceName, LineOf line,
+// finds the line of an offset in the text as it was; `reload` puts the file's text in
+// `bytes` again, for a second read on one thread.
+template <class LineOf, class Reload>
+bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourceName, LineOf line, Reload reload,
                std::unique_ptr<Database>& out, std::string& error, std::vector<std::string>* notes)
 {
     // A byte-order mark is allowed at the start, as editors on some systems write one.
@@ -812,40 +841,65 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
                           ": not valid JSON: a zero byte (the file is not text)");
         return false;
     }
-    try {
-        auto db = std::make_unique<Database>();
-        if (const auto slash = sourceName.find_last_of("/\\"); slash != std::string::npos)
-            db->folder = sourceName.substr(0, slash);
-        else if (sourceName != "<string>")
-            db->folder = ".";
-        // About one object for every 300 bytes of a drawing (bench/): its tables are
-        // sized once instead of growing step by step.
-        constexpr std::size_t kBytesPerObject = 300;
-        db->reserveObjects(length / kBytesPerObject);
-        DrawingBuilder builder(*db);
-        std::size_t errorOffset = 0;
-        std::string message;
-        const bool parsed = parseJsonEvents(bytes.data() + skip, length - skip, builder, errorOffset, message);
-        if (takeInterrupt()) {  // Ctrl-C while the file was read: it is not opened half-way
-            error = printable(sourceName + ": " + kInterruptedReason + "; nothing was opened");
+    // A large drawing's model space is read on several threads, when there are several.
+    bool parallel = length - skip >= parallelLoading().smallestFile && loadingThreads() > 1;
+    for (;;) {
+        try {
+            auto db = std::make_unique<Database>();
+            if (const auto slash = sourceName.find_last_of("/\\"); slash != std::string::npos)
+                db->folder = sourceName.substr(0, slash);
+            else if (sourceName != "<string>")
+                db->folder = ".";
+            // About one object for every 300 bytes of a drawing (bench/): its tables are
+            // sized once instead of growing step by step.
+            constexpr std::size_t kBytesPerObject = 300;
+            db->reserveObjects(length / kBytesPerObject);
+            DrawingBuilder builder(*db);
+            char* const text = bytes.data() + skip;
+            const bool checkSurrogates = holdsSurrogateEscape(text, length - skip);
+            if (parallel)
+                builder.haltAtEntities();
+            std::size_t errorOffset = 0, end = 0;
+            std::string message;
+            JsonReader reader;
+            bool parsed = parseJsonAt<false>(text, 0, 0, checkSurrogates, builder, reader, end, errorOffset, message);
+            if (builder.stoppedAt()) {
+                std::size_t arrayEnd = 0;
+                const RunsRead runs = readEntityRuns(builder, text, builder.stoppedAt(), checkSurrogates, arrayEnd);
+                parsed = runs == RunsRead::Done &&
+                         parseAfterEntities(text, arrayEnd, checkSurrogates, builder, errorOffset, message);
+                if (!parsed && !interruptRequested()) {
+                    // Whatever is wrong, the read on one thread finds it first in the file.
+                    db.reset();
+                    if (!reload(bytes, error)) {
+                        error = printable(error);
+                        return false;
+                    }
+                    parallel = false;
+                    continue;
+                }
+            }
+            if (takeInterrupt()) {  // Ctrl-C while the file was read: it is not opened half-way
+                error = printable(sourceName + ": " + kInterruptedReason + "; nothing was opened");
+                return false;
+            }
+            if (!parsed) {
+                error = printable(sourceName + ":" + std::to_string(line(errorOffset + skip)) + ": " + message);
+                return false;
+            }
+            if (notes)
+                for (const std::string& n : builder.notes())
+                    notes->push_back(printable(sourceName + ": " + n));
+            out = std::move(db);
+            return true;
+        } catch (const std::bad_alloc&) {
+            error = printable(sourceName + ": out of memory while loading the drawing");
+            return false;
+        } catch (const std::exception& e) {
+            // Nothing else is thrown by design; should it be, the session still goes on.
+            error = printable(sourceName + ": cannot be loaded (" + e.what() + ")");
             return false;
         }
-        if (!parsed) {
-            error = printable(sourceName + ":" + std::to_string(line(errorOffset + skip)) + ": " + message);
-            return false;
-        }
-        if (notes)
-            for (const std::string& n : builder.notes())
-                notes->push_back(printable(sourceName + ": " + n));
-        out = std::move(db);
-        return true;
-    } catch (const std::bad_alloc&) {
-        error = printable(sourceName + ": out of memory while loading the drawing");
-        return false;
-    } catch (const std::exception& e) {
-        // Nothing else is thrown by design; should it be, the session still goes on.
-        error = printable(sourceName + ": cannot be loaded (" + e.what() + ")");
-        return false;
     }
 }
 
@@ -860,8 +914,12 @@ bool loadDrawingString(std::string_view json, std::unique_ptr<Database>& out, st
         return false;
     }
     std::memcpy(bytes.data(), json.data(), json.size());
-    return loadBytes(bytes, json.size(), sourceName, [&](std::size_t at) { return lineOfOffset(json, at); }, out,
-                     error, notes);
+    auto reload = [&](DrawingBytes& again, std::string&) {
+        std::memcpy(again.data(), json.data(), json.size());
+        return true;
+    };
+    return loadBytes(bytes, json.size(), sourceName, [&](std::size_t at) { return lineOfOffset(json, at); }, reload,
+                     out, error, notes);
 }
 
 bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, std::string& error,
@@ -873,7 +931,18 @@ bool loadDrawingFile(const std::string& path, std::unique_ptr<Database>& out, st
         return false;
     }
     const std::size_t length = bytes.length();
-    return loadBytes(bytes, length, path, [&](std::size_t at) { return lineInFile(path, at); }, out, error, notes);
+    // The file as it is now: one changed meanwhile is read as it stands, whole.
+    auto reload = [&](DrawingBytes& again, std::string& why) {
+        if (!readDrawingBytes(path, again, why))
+            return false;
+        if (again.length() != length) {
+            why = path + ": changed while it was read; open it again";
+            return false;
+        }
+        return true;
+    };
+    return loadBytes(bytes, length, path, [&](std::size_t at) { return lineInFile(path, at); }, reload, out, error,
+                     notes);
 }
 
 }  // namespace qvsim

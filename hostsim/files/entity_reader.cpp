@@ -63,6 +63,11 @@ void DrawingBuilder::place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& 
 {
     if (m_db.findByHandle(rec->handle))
         m_values.fail(handle.offset, "\"handle\": " + toUtf8(handleText(rec->handle)) + " is used twice in the drawing");
+    if (m_run) {  // placed in the database later, in the file's order
+        placed = rec.get();
+        m_run->push_back(std::move(rec));
+        return;
+    }
     const bool text = isSingleLineText(rec->kind);
     switch (where) {
     case Placement::ModelSpace: placed = m_db.appendToModelSpace(std::move(rec)); break;

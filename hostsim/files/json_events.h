@@ -60,8 +60,9 @@ inline bool holdsSurrogateEscape(const char* text, std::size_t n)
 template <class Handler>
 class GuardedEvents {
 public:
-    GuardedEvents(Handler& h, rapidjson::InsituStringStream& stream, bool checkSurrogates)
-        : m_h(h), m_stream(stream), m_checkSurrogates(checkSurrogates)
+    // `depth`: the levels already open around where the parse starts.
+    GuardedEvents(Handler& h, rapidjson::InsituStringStream& stream, bool checkSurrogates, int depth = 0)
+        : m_h(h), m_stream(stream), m_depth(depth), m_checkSurrogates(checkSurrogates)
     {
     }
 
@@ -113,33 +114,49 @@ private:
     bool m_checkSurrogates;
 };
 
-// Parses the zero-terminated `text` of `length` bytes in place, calling the handler's Null, Bool,
-// (after setting its `position` to the parser's offset in the text)
-// Number(text), String(text), Key(text), StartObject, EndObject, StartArray, EndArray.
-// Strings handed over point into `text` and stay valid while it lives. A handler
-// callback may throw JsonFault. Errors: false with the offset and what is wrong.
-template <class Handler>
-bool parseJsonEvents(char* text, std::size_t length, Handler& handler, std::size_t& errorOffset, std::string& error)
+// Parses the zero-terminated `text` from offset `begin`, in place: one value when
+// `kOneValue` (stopping just past it), else the rest of the document; `depth` levels are
+// open around it. The handler's Null, Bool, Number(text), String(text), Key(text),
+// StartObject, EndObject, StartArray, EndArray are called after its `position` is set
+// to the parser's offset in the text. Strings handed over point into `text` and stay
+// valid while it lives. A handler callback may throw JsonFault. `end` is where the parse
+// stopped. Errors: false with the offset and what is wrong.
+template <bool kOneValue, class Handler>
+bool parseJsonAt(char* text, std::size_t begin, int depth, bool checkSurrogates, Handler& handler, JsonReader& reader,
+                 std::size_t& end, std::size_t& errorOffset, std::string& error)
 {
     // The recursive parser, a third faster than the iterative one: its depth is the
     // guard's, which refuses an array or object past the limit before the parser goes
     // into it, so the call stack never holds more than that many levels.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                                rapidjson::kParseValidateEncodingFlag;
+                                rapidjson::kParseValidateEncodingFlag |
+                                (kOneValue ? static_cast<unsigned>(rapidjson::kParseStopWhenDoneFlag) : 0u);
     rapidjson::InsituStringStream stream(text);
-    GuardedEvents<Handler> guard(handler, stream, holdsSurrogateEscape(text, length));
-    JsonReader reader;  // its stack's allocations throw when memory runs out
+    stream.src_ = text + begin;  // offsets stay the text's own
+    GuardedEvents<Handler> guard(handler, stream, checkSurrogates, depth);
     try {
         const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, guard);
+        end = stream.Tell();
         if (!result.IsError())
             return true;
         errorOffset = result.Offset();
         error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(result.Code());
     } catch (JsonFault& fault) {
+        end = stream.Tell();
         errorOffset = fault.offset;
         error = std::move(fault.message);
     }
     return false;
+}
+
+// The whole zero-terminated `text` of `length` bytes, as parseJsonAt.
+template <class Handler>
+bool parseJsonEvents(char* text, std::size_t length, Handler& handler, std::size_t& errorOffset, std::string& error)
+{
+    JsonReader reader;  // its stack's allocations throw when memory runs out
+    std::size_t end = 0;
+    return parseJsonAt<false>(text, 0, 0, holdsSurrogateEscape(text, length), handler, reader, end, errorOffset,
+                              error);
 }
 
 }  // namespace qvsim

@@ -61,6 +61,10 @@ public:
     // The next run, from the array's entry `position`: its records, attributes after
     // their block reference, go to `out` instead of the database, their text unsettled.
     void beginRun(Records& out, std::size_t position);
+    // The dependent points of a run's single-line text, once the styles are known (else
+    // the head settles them at the end). Fonts load and cache as they are asked for: one
+    // thread at a time may measure.
+    void settleRun(Records& records) const;
     // Back on the head: a run's records placed in the database in order; false when the
     // database refuses one (a handle used twice).
     bool adoptRun(Records& records);

@@ -61,13 +61,13 @@ void DrawingBuilder::readEntity(std::vector<JsonMember>& members, std::size_t of
 void DrawingBuilder::place(std::unique_ptr<QvDbImpObject> rec, const JsonToken& handle, Placement where, int block,
                            QvDbImpObject* insert, QvDbImpObject*& placed)
 {
-    if (m_db.findByHandle(rec->handle))
-        m_values.fail(handle.offset, "\"handle\": " + toUtf8(handleText(rec->handle)) + " is used twice in the drawing");
-    if (m_run) {  // placed in the database later, in the file's order
+    if (m_run) {  // placed in the database later, in the file's order, which refuses a handle used twice
         placed = rec.get();
         m_run->push_back(std::move(rec));
         return;
     }
+    if (m_db.findByHandle(rec->handle))
+        m_values.fail(handle.offset, "\"handle\": " + toUtf8(handleText(rec->handle)) + " is used twice in the drawing");
     const bool text = isSingleLineText(rec->kind);
     switch (where) {
     case Placement::ModelSpace: placed = m_db.appendToModelSpace(std::move(rec)); break;

@@ -44,6 +44,15 @@ void DrawingBuilder::beginRun(Records& out, std::size_t position)
     push(Purpose::Entities, 0).position = position;
 }
 
+void DrawingBuilder::settleRun(Records& records) const
+{
+    if (!m_stylesRead)
+        return;
+    for (const std::unique_ptr<QvDbImpObject>& rec : records)
+        if (isSingleLineText(rec->kind))
+            settleTextLayout(asTextRecord(*rec), &m_db);
+}
+
 bool DrawingBuilder::adoptRun(Records& records)
 {
     QvDbImpObject* insert = nullptr;  // the block reference the attributes that follow belong to
@@ -56,10 +65,7 @@ bool DrawingBuilder::adoptRun(Records& records)
             placed = m_db.appendAttribute(*insert, std::move(rec));
         if (!placed)
             return false;
-        // Fonts are measured on this thread only: they are loaded and cached as they are asked for.
-        if (text && m_stylesRead)
-            settleTextLayout(asTextRecord(*placed), &m_db);
-        else if (text)
+        if (text && !m_stylesRead)
             m_unsettled.push_back(placed->id.index);
     }
     records.clear();
@@ -159,6 +165,7 @@ RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t begin, boo
     std::size_t nextJob = 0;
     bool scanned = false;
     std::atomic<bool> failed{false};
+    std::mutex measuring;  // fonts are not for several threads at once: the main thread uses none meanwhile
     std::vector<std::unique_ptr<DrawingBuilder>> builders;
     for (unsigned i = 0; i < threadCount; ++i)
         builders.push_back(std::make_unique<DrawingBuilder>(DrawingBuilder::ForRuns{}, head));
@@ -178,6 +185,10 @@ RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t begin, boo
             if (!failed.load(std::memory_order_relaxed)) {
                 try {
                     ok = readRun(builder, reader, text, job->run, checkSurrogates, job->records);
+                    if (ok) {
+                        std::lock_guard<std::mutex> fonts(measuring);
+                        builder.settleRun(job->records);
+                    }
                 } catch (const std::exception&) {
                     ok = false;  // out of memory: the read on one thread says so
                 }

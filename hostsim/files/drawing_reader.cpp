@@ -865,7 +865,7 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
             bool parsed = parseJsonAt<false>(text, 0, 0, checkSurrogates, builder, reader, end, errorOffset, message);
             if (builder.stoppedAt()) {
                 std::size_t arrayEnd = 0;
-                const RunsRead runs = readEntityRuns(builder, text, builder.stoppedAt(), checkSurrogates, arrayEnd);
+                const RunsRead runs = readEntityRuns(builder, text, length - skip, builder.stoppedAt(), checkSurrogates, arrayEnd);
                 parsed = runs == RunsRead::Done &&
                          parseAfterEntities(text, arrayEnd, checkSurrogates, builder, errorOffset, message);
                 if (!parsed && !interruptRequested()) {

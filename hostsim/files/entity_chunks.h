@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace qvsim {
 
@@ -42,5 +43,33 @@ private:
     std::size_t m_arrayEnd = 0;
     bool m_done = false;
 };
+
+// ---- the same cuts found by several threads at once ----
+//
+// No JSON string holds a newline (it is written \n), so just past one the text is outside
+// any string: a text cut into pieces there can be scanned piece by piece, each at a
+// depth that is not known until the pieces before it are. Each scan keeps the few places
+// that depth decides on: where the piece first goes lower than it has been, and the
+// first comma at that depth after it.
+struct PieceScan {
+    struct Low {
+        long depth = 0;                // below the piece's start
+        std::size_t reachedAt = 0;     // the bracket that went down to it (the start for 0)
+        std::size_t firstComma = 0;    // the first comma at this depth after it; 0: none
+    };
+    std::vector<Low> lows;  // deeper and deeper
+    long endDepth = 0;
+    bool odd = false;       // a string or the text ends inside it: not valid JSON
+};
+
+// Scans [begin, end) of the zero-terminated text of `length` bytes; `end` is just past a
+// newline or the text's end.
+PieceScan scanPiece(const char* text, std::size_t begin, std::size_t end, std::size_t length);
+
+// The runs of an array whose entries start at `begin`, from the scans of pieces that
+// start there and follow each other: a cut at the first comma between entries in each
+// piece. False when the array is not seen to end, or a piece is odd before it does.
+bool runsFromPieces(const char* text, std::size_t begin, const std::vector<PieceScan>& pieces,
+                    std::vector<EntityChunk>& runs, std::size_t& arrayEnd);
 
 }  // namespace qvsim

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -152,120 +153,221 @@ struct Job {
     bool finished = false, ok = false;
 };
 
-}  // namespace
-
-RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t begin, bool checkSurrogates,
-                        std::size_t& arrayEnd)
+// Where the pieces of a parallel scan start: about every `pieceBytes` from `begin`, each
+// just past a newline. One piece only when the text has no newline to cut at.
+std::vector<std::size_t> pieceStarts(const char* text, std::size_t begin, std::size_t length, std::size_t pieceBytes)
 {
-    g_runsOfLastLoad = 0;
-    const unsigned threadCount = loadingThreads();
-    std::deque<Job> jobs;  // references stay valid as it grows
-    std::mutex lock;
-    std::condition_variable changed;
-    std::size_t nextJob = 0;
-    bool scanned = false;
-    std::atomic<bool> failed{false};
-    std::mutex measuring;  // fonts are not for several threads at once: the main thread uses none meanwhile
-    std::vector<std::unique_ptr<DrawingBuilder>> builders;
-    for (unsigned i = 0; i < threadCount; ++i)
-        builders.push_back(std::make_unique<DrawingBuilder>(DrawingBuilder::ForRuns{}, head));
+    std::vector<std::size_t> starts{begin};
+    for (std::size_t at = begin + pieceBytes; at < length; at = starts.back() + pieceBytes) {
+        const void* nl = std::memchr(text + at, '\n', length - at);
+        if (!nl)
+            break;
+        const auto next = static_cast<std::size_t>(static_cast<const char*>(nl) - text) + 1;
+        if (next >= length)
+            break;
+        starts.push_back(next);
+    }
+    return starts;
+}
 
-    auto work = [&](DrawingBuilder& builder) {
+// The workers and what they share: scanning pieces first (when there are any), then
+// reading runs as they are handed out.
+class RunReader {
+public:
+    RunReader(DrawingBuilder& head, char* text, std::size_t length, bool checkSurrogates)
+        : m_head(head), m_text(text), m_length(length), m_checkSurrogates(checkSurrogates)
+    {
+    }
+    ~RunReader() { finish(); }
+
+    bool start(unsigned threadCount, std::vector<std::size_t> pieces)
+    {
+        m_pieceStarts = std::move(pieces);
+        m_pieces.resize(m_pieceStarts.size() > 1 ? m_pieceStarts.size() : 0);
+        for (unsigned i = 0; i < threadCount; ++i)
+            m_builders.push_back(std::make_unique<DrawingBuilder>(DrawingBuilder::ForRuns{}, m_head));
+        try {
+            for (unsigned i = 0; i < threadCount; ++i)
+                m_threads.emplace_back([this, i] { work(*m_builders[i]); });
+        } catch (const std::system_error&) {
+            return false;  // no threads to be had: on one thread, as small files are
+        }
+        return true;
+    }
+
+    // The runs from the pieces' scans, this thread scanning too; false when they do not
+    // show a plain array of objects.
+    bool cutFromPieces(std::size_t begin, std::size_t& arrayEnd)
+    {
+        scanPieces();
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_changed.wait(hold, [&] { return m_piecesScanned == m_pieces.size(); });
+        }
+        std::vector<EntityChunk> runs;
+        if (!runsFromPieces(m_text, begin, m_pieces, runs, arrayEnd))
+            return false;
+        for (const EntityChunk& run : runs)
+            hand(run);
+        return true;
+    }
+
+    // The runs cut on this thread as the workers go.
+    bool cutHere(std::size_t begin, std::size_t& arrayEnd)
+    {
+        EntityChunker chunker(m_text, begin, parallelLoading().runBytes);
+        EntityChunk run;
+        while (!m_failed.load(std::memory_order_relaxed)) {
+            const EntityChunker::Step step = chunker.next(run);
+            if (step == EntityChunker::Step::Odd)
+                return false;
+            if (step == EntityChunker::Step::Done) {
+                arrayEnd = chunker.arrayEnd();
+                return true;
+            }
+            hand(run);
+        }
+        return false;
+    }
+
+    // Placed in order while the later runs are still read; false when one failed.
+    bool adoptAll()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_allHanded = true;
+        }
+        m_changed.notify_all();
+        try {
+            for (Job& job : m_jobs) {
+                {
+                    std::unique_lock<std::mutex> hold(m_lock);
+                    m_changed.wait(hold, [&] { return job.finished; });
+                }
+                if (m_failed.load() || !job.ok || !m_head.adoptRun(job.records)) {
+                    m_failed = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+        finish();
+        if (m_failed.load())
+            return false;
+        for (const auto& b : m_builders)
+            m_head.takeForwardNames(*b);
+        return true;
+    }
+
+    std::size_t runs() const { return m_jobs.size(); }
+    void fail() { m_failed = true; }
+
+private:
+    void scanPieces()
+    {
+        for (std::size_t k; (k = m_nextPiece++) < m_pieces.size();) {
+            const std::size_t end = k + 1 < m_pieceStarts.size() ? m_pieceStarts[k + 1] : m_length;
+            m_pieces[k] = scanPiece(m_text, m_pieceStarts[k], end, m_length);
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (++m_piecesScanned == m_pieces.size())
+                m_changed.notify_all();
+        }
+    }
+
+    // Each run ends in a zero, so that no parse of a run can reach into the next, even
+    // in a text that is not what it seems.
+    void hand(const EntityChunk& run)
+    {
+        m_text[run.end] = '\0';
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_jobs.push_back(Job{run, {}, false, false});
+        m_changed.notify_one();
+    }
+
+    void work(DrawingBuilder& builder)
+    {
+        scanPieces();
         JsonReader reader;
         for (;;) {
             Job* job = nullptr;
             {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return nextJob < jobs.size() || scanned; });
-                if (nextJob == jobs.size())
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_changed.wait(hold, [&] { return m_nextJob < m_jobs.size() || m_allHanded; });
+                if (m_nextJob == m_jobs.size())
                     return;
-                job = &jobs[nextJob++];
+                job = &m_jobs[m_nextJob++];
             }
             bool ok = false;
-            if (!failed.load(std::memory_order_relaxed)) {
+            if (!m_failed.load(std::memory_order_relaxed)) {
                 try {
-                    ok = readRun(builder, reader, text, job->run, checkSurrogates, job->records);
+                    ok = readRun(builder, reader, m_text, job->run, m_checkSurrogates, job->records);
                     if (ok) {
-                        std::lock_guard<std::mutex> fonts(measuring);
+                        std::lock_guard<std::mutex> fonts(m_measuring);
                         builder.settleRun(job->records);
                     }
                 } catch (const std::exception&) {
                     ok = false;  // out of memory: the read on one thread says so
                 }
             }
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<std::mutex> hold(m_lock);
             job->finished = true;
             job->ok = ok;
             if (!ok)
-                failed = true;
-            changed.notify_all();
+                m_failed = true;
+            m_changed.notify_all();
         }
-    };
-    std::vector<std::thread> threads;
-    auto finish = [&] {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            scanned = true;
-        }
-        changed.notify_all();
-        for (std::thread& t : threads)
-            t.join();
-    };
-    try {
-        for (unsigned i = 0; i < threadCount; ++i)
-            threads.emplace_back(work, std::ref(*builders[i]));
-    } catch (const std::system_error&) {
-        finish();  // no threads to be had: on one thread, as small files are
-        return RunsRead::Again;
     }
 
-    // Cut into runs as the workers go: each run ends in a zero, so that no parse of a
-    // run can reach into the next, even in a text that is not what it seems.
-    EntityChunker chunker(text, begin, parallelLoading().runBytes);
-    EntityChunk run;
-    for (EntityChunker::Step step; !failed.load(std::memory_order_relaxed);) {
-        step = chunker.next(run);
-        if (step == EntityChunker::Step::Odd) {
-            failed = true;
-            break;
-        }
-        if (step == EntityChunker::Step::Done)
-            break;
-        text[run.end] = '\0';
-        std::lock_guard<std::mutex> hold(lock);
-        jobs.push_back(Job{run, {}, false, false});
-        changed.notify_one();
-    }
+    void finish()
     {
-        std::lock_guard<std::mutex> hold(lock);
-        scanned = true;
-    }
-    changed.notify_all();
-
-    // Placed in order while the later runs are still read.
-    try {
-        for (Job& job : jobs) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                changed.wait(hold, [&] { return job.finished; });
-            }
-            if (failed.load() || !job.ok || !head.adoptRun(job.records)) {
-                failed = true;
-                break;
-            }
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_allHanded = true;
         }
-    } catch (...) {
-        failed = true;
-        finish();
-        throw;
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
     }
-    finish();
-    if (failed.load())
+
+    DrawingBuilder& m_head;
+    char* const m_text;
+    const std::size_t m_length;
+    const bool m_checkSurrogates;
+    std::vector<std::unique_ptr<DrawingBuilder>> m_builders;  // one per thread
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;  // guards what follows, up to the atomics
+    std::condition_variable m_changed;
+    std::vector<std::size_t> m_pieceStarts;
+    std::vector<PieceScan> m_pieces;  // sized before the threads start; each written by the thread that scans it
+    std::size_t m_piecesScanned = 0;
+    std::deque<Job> m_jobs;  // references stay valid as it grows
+    std::size_t m_nextJob = 0;
+    bool m_allHanded = false;
+    std::atomic<std::size_t> m_nextPiece{0};
+    std::atomic<bool> m_failed{false};
+    std::mutex m_measuring;  // fonts are not for several threads at once; the main thread uses none meanwhile
+};
+
+}  // namespace
+
+RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t length, std::size_t begin,
+                        bool checkSurrogates, std::size_t& arrayEnd)
+{
+    g_runsOfLastLoad = 0;
+    RunReader reader(head, text, length, checkSurrogates);
+    std::vector<std::size_t> pieces = pieceStarts(text, begin, length, parallelLoading().runBytes);
+    const bool inPieces = pieces.size() > 1;
+    if (!reader.start(loadingThreads(), std::move(pieces)))
         return RunsRead::Again;
-    for (const auto& b : builders)
-        head.takeForwardNames(*b);
-    arrayEnd = chunker.arrayEnd();
-    g_runsOfLastLoad = jobs.size();
+    const bool cut = inPieces ? reader.cutFromPieces(begin, arrayEnd) : reader.cutHere(begin, arrayEnd);
+    if (!cut)
+        reader.fail();
+    if (!reader.adoptAll() || !cut)
+        return RunsRead::Again;
+    g_runsOfLastLoad = reader.runs();
     return RunsRead::Done;
 }
 

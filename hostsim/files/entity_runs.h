@@ -31,9 +31,10 @@ enum class RunsRead {
            // thread, which says what is wrong exactly as it always has
 };
 
-// Reads the entities array of `text` that starts at `begin` (past its '['), into the
-// database of `head`, which halted there. The text's bytes in the array are changed.
-RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t begin, bool checkSurrogates,
-                        std::size_t& arrayEnd);
+// Reads the entities array that starts at `begin` (past its '[') of the zero-terminated
+// `text` of `length` bytes, into the database of `head`, which halted there. The text's
+// bytes in the array are changed.
+RunsRead readEntityRuns(DrawingBuilder& head, char* text, std::size_t length, std::size_t begin,
+                        bool checkSurrogates, std::size_t& arrayEnd);
 
 }  // namespace qvsim

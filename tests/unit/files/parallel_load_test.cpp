@@ -183,6 +183,10 @@ TEST_F(ParallelLoad, AwkwardEntitiesAreCutOnlyBetweenEntities)
                                "{\"name\":\"STANDARD\"}],\"later\":{\"x\":[{}]}";
     expectSameAtEveryCut("\xEF\xBB\xBF" + awkwardDrawing(60, "\"before\":[1,{\"y\":\"]\"}],", styles),
                          "tables after the entities", 60);
+    // On one line: cut by one thread as the others read (no newline to start a piece at).
+    std::string oneLine = awkwardDrawing(200);
+    std::erase(oneLine, '\n');
+    expectSameAtEveryCut(oneLine, "awkward drawing on one line", 200);
     expectSameAtEveryCut(awkwardDrawing(1), "one entity", 1);
     expectSameAtEveryCut(awkwardDrawing(0), "no entities", 0);
 }
@@ -217,6 +221,8 @@ TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)
         {"a lone surrogate", at("\\ud83d\\ude00", "\\ude00\\ud83d", late), "surrogate"},
         {"invalid UTF-8", at("plain", "pl\xC3in", late), "not valid JSON"},
         {"the file cut short", good.substr(0, late), "not valid JSON"},
+        // A piece that starts just past it starts inside a string, unlike any valid text.
+        {"a newline in a string", at("\"plain\"", "\"pl\n},{\"ain\"", late), "not valid JSON"},
         {"a string not closed", at("\"plain\"", "\"plain", late), "not valid JSON"},
         {"nested too deep", at("[[[]]]", std::string(300, '[') + std::string(300, ']'), late), "nested deeper"},
         {"an attribute in model space", at("{\"type\":\"LINE\",\"handle\":\"254\"", "{\"type\":\"ATTRIB\",\"handle\":\"254\"", 0),
@@ -226,8 +232,14 @@ TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)
         const Outcome serial = load(c.text, 0);
         EXPECT_FALSE(serial.ok) << c.name;
         EXPECT_NE(serial.error.find(c.says), std::string::npos) << c.name << ": " << serial.error;
-        for (std::size_t runBytes : kRunSizes)
-            expectSame(serial, load(c.text, runBytes), std::string(c.name) + ", runs of " + std::to_string(runBytes));
+        std::string oneLine = c.text;
+        std::erase(oneLine, '\n');
+        const Outcome serialOnOneLine = load(oneLine, 0);
+        for (std::size_t runBytes : kRunSizes) {
+            const std::string what = std::string(c.name) + ", runs of " + std::to_string(runBytes);
+            expectSame(serial, load(c.text, runBytes), what);
+            expectSame(serialOnOneLine, load(oneLine, runBytes), what + ", on one line");
+        }
     }
 }
 

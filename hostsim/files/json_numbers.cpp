@@ -2,6 +2,7 @@
 #include "hostsim/files/json_numbers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace qvsim {
@@ -37,6 +38,43 @@ bool outOfRangeIsTooLarge(std::string_view text)
     return magnitude + exponent > 0;
 }
 
+// Most numbers of a drawing are short decimals ("12.5", "0.2617993877991494"). When the
+// digits without the point make an integer below 2^53 and the point stands at most 22
+// places from the end, the integer and the power of ten are both exact doubles, and one
+// division rounds correctly: what from_chars gives, at a fraction of its cost.
+bool readShortDecimal(std::string_view text, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
+    constexpr int kMostDigits = 19;  // no overflow of 64 bits
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    int count = 0, afterPoint = -1;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++count > kMostDigits)
+                return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            afterPoint += afterPoint >= 0;
+        } else if (c == '.' && afterPoint < 0) {
+            afterPoint = 0;
+        } else {
+            return false;  // an exponent
+        }
+    }
+    const int places = afterPoint < 0 ? 0 : afterPoint;
+    if (digits > kLargestExact || places > 22)
+        return false;
+    const double v = static_cast<double>(digits) / kPowersOfTen[places];
+    value = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 NumberRead readJsonNumber(std::string_view text, JsonNumber& out)
@@ -55,6 +93,8 @@ NumberRead readJsonNumber(std::string_view text, JsonNumber& out)
             return NumberRead::Ok;
         }
         // Past 64 bits: read as a double below.
+    } else if (readShortDecimal(text, out.value)) {
+        return NumberRead::Ok;
     }
     const auto [ptr, ec] = std::from_chars(begin, end, out.value);
     if (ec == std::errc::result_out_of_range) {

@@ -168,6 +168,7 @@ private:
     bool m_capturing = false;
     ValueReader m_values;
     std::vector<std::int8_t> m_fieldIds;  // the entity being built: each member's field, or -1
+    std::string m_order;                  // and the codes of its member order
     bool m_topSeen[9] = {};
     std::string m_topOrder;
     bool m_stylesRead = false;

@@ -125,8 +125,8 @@ std::unique_ptr<QvDbImpObject> DrawingBuilder::buildEntity(std::vector<JsonMembe
 
     const JsonToken* f[kFieldCount] = {};
     ExtraFields extra;
-    std::string order;
-    order.reserve(2 * members.size());
+    std::string& order = m_order;  // its room kept from entity to entity
+    order.clear();
     bool integersKept = false;
     for (std::size_t i = 0; i < members.size(); ++i) {
         JsonMember& m = members[i];

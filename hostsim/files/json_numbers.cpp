@@ -38,11 +38,13 @@ bool outOfRangeIsTooLarge(std::string_view text)
     return magnitude + exponent > 0;
 }
 
-// Most numbers of a drawing are short decimals ("12.5", "0.2617993877991494"). When the
-// digits without the point make an integer below 2^53 and the point stands at most 22
-// places from the end, the integer and the power of ten are both exact doubles, and one
-// division rounds correctly: what from_chars gives, at a fraction of its cost.
-bool readShortDecimal(std::string_view text, double& value)
+// Most numbers of a drawing are short: integers, or decimals such as "12.5" and
+// "0.2617993877991494". One pass reads their digits. An integer of up to 19 digits is
+// exact; for a decimal whose digits without the point make an integer below 2^53 and
+// whose point stands at most 22 places from the end, the integer and the power of ten
+// are both exact doubles, and one division rounds correctly: what from_chars gives, at
+// a fraction of its cost. False for anything else (exponents, longer digits).
+bool readShortNumber(std::string_view text, JsonNumber& out)
 {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -67,11 +69,19 @@ bool readShortDecimal(std::string_view text, double& value)
             return false;  // an exponent
         }
     }
-    const int places = afterPoint < 0 ? 0 : afterPoint;
-    if (digits > kLargestExact || places > 22)
+    if (afterPoint < 0) {
+        constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        if (digits > kLargest + (negative ? 1 : 0))
+            return false;  // past 64 bits
+        out.integer = negative ? static_cast<std::int64_t>(~digits + 1) : static_cast<std::int64_t>(digits);
+        out.value = static_cast<double>(out.integer);
+        out.isInteger = true;
+        return true;
+    }
+    if (digits > kLargestExact || afterPoint > 22)
         return false;
-    const double v = static_cast<double>(digits) / kPowersOfTen[places];
-    value = negative ? -v : v;
+    const double v = static_cast<double>(digits) / kPowersOfTen[afterPoint];
+    out.value = negative ? -v : v;
     return true;
 }
 
@@ -84,6 +94,8 @@ NumberRead readJsonNumber(std::string_view text, JsonNumber& out)
     const char* begin = text.data();
     const char* end = begin + text.size();
     out = JsonNumber{};
+    if (readShortNumber(text, out))
+        return NumberRead::Ok;
     if (isIntegerText(text)) {
         std::int64_t i = 0;
         if (const auto [ptr, ec] = std::from_chars(begin, end, i); ec == std::errc() && ptr == end) {
@@ -93,8 +105,6 @@ NumberRead readJsonNumber(std::string_view text, JsonNumber& out)
             return NumberRead::Ok;
         }
         // Past 64 bits: read as a double below.
-    } else if (readShortDecimal(text, out.value)) {
-        return NumberRead::Ok;
     }
     const auto [ptr, ec] = std::from_chars(begin, end, out.value);
     if (ec == std::errc::result_out_of_range) {

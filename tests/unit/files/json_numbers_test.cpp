@@ -12,6 +12,22 @@
 
 namespace {
 
+// An integer that fits 64 bits reads as that integer, and as the double it converts to.
+void expectIntegerAsFromChars(const std::string& text)
+{
+    std::int64_t expected = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    const bool fits = ec == std::errc() && ptr == text.data() + text.size();
+    qvsim::JsonNumber n;
+    ASSERT_EQ(qvsim::readJsonNumber(text, n), qvsim::NumberRead::Ok) << text;
+    EXPECT_EQ(n.isInteger, fits) << text;
+    if (fits) {
+        EXPECT_EQ(n.integer, expected) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(n.value), std::bit_cast<std::uint64_t>(static_cast<double>(expected)))
+            << text;
+    }
+}
+
 void expectAsFromChars(const std::string& text)
 {
     double expected = 0.0;
@@ -47,6 +63,24 @@ TEST(JsonNumbers, DecimalsReadAsCorrectlyRounded)
         if (text.find('.') == std::string::npos)
             text += ".0";
         expectAsFromChars(text);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(JsonNumbers, IntegersReadAsIntegersWhileTheyFit64Bits)
+{
+    for (const char* text : {"0", "-0", "7", "-7", "9007199254740993", "9223372036854775807", "-9223372036854775808",
+                             "9223372036854775808", "-9223372036854775809", "9999999999999999999",
+                             "12345678901234567890", "-123456789012345678901234"})
+        expectIntegerAsFromChars(text);
+    std::mt19937_64 random(64);
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int length = 1 + static_cast<int>(random() % 21);
+        for (int d = 0; d < length; ++d)
+            text += static_cast<char>('0' + (d == 0 && length > 1 ? 1 + random() % 9 : random() % 10));
+        expectIntegerAsFromChars(text);
         if (HasFailure())
             return;
     }

@@ -161,6 +161,10 @@ private:
     // The style of an entity that names none: the table's entry for "Standard" however
     // the table spells it ("standard"), once the table is read.
     NameRef defaultStyle() const;
+    // The entries of a table: a run's builder looks them up in the head's (which does not
+    // change while runs are read), keeping only its own cache and forward names.
+    const Table& entriesOf(const Table& own) const;
+    const DrawingBuilder* m_head = nullptr;
     const NameRef m_layerZero, m_standardStyle;  // what entities name when they name none
     std::vector<Frame> m_frames;  // slots are reused: their member lists keep their room
     std::size_t m_size = 0;

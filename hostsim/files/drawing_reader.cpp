@@ -516,10 +516,18 @@ std::wstring DrawingBuilder::folded(std::wstring_view name) const
 
 NameRef DrawingBuilder::defaultStyle() const
 {
-    if (m_styles.byFolded.empty())
+    const Table& styles = entriesOf(m_styles);
+    if (styles.byFolded.empty())
         return m_standardStyle;
-    const auto it = m_styles.byFolded.find(folded(*m_standardStyle));
-    return it == m_styles.byFolded.end() ? m_standardStyle : m_db.styles()[it->second].name;
+    const auto it = styles.byFolded.find(folded(*m_standardStyle));
+    return it == styles.byFolded.end() ? m_standardStyle : m_db.styles()[it->second].name;
+}
+
+const DrawingBuilder::Table& DrawingBuilder::entriesOf(const Table& own) const
+{
+    if (!m_head)
+        return own;
+    return &own == &m_layers ? m_head->m_layers : &own == &m_styles ? m_head->m_styles : m_head->m_blocks;
 }
 
 void DrawingBuilder::addName(Table& table, NameRef name, std::size_t index)
@@ -637,15 +645,18 @@ NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_vi
     const std::string_view spelling = m_values.utf8(v, field);
     if (table.lastRef && spelling == table.lastSpelling)
         return table.lastRef;
-    if (auto it = table.bySpelling.find(spelling); it != table.bySpelling.end()) {
-        table.lastSpelling.assign(spelling);
-        table.lastRef = it->second;
-        return it->second;
+    const Table& entries = entriesOf(table);
+    for (const Table* known : {static_cast<const Table*>(&table), &entries}) {
+        if (auto it = known->bySpelling.find(spelling); it != known->bySpelling.end()) {
+            table.lastSpelling.assign(spelling);
+            table.lastRef = it->second;
+            return it->second;
+        }
     }
     const std::wstring name = fromUtf8(spelling);
     const std::wstring key = folded(name);
     NameRef ref = nullptr;
-    if (auto it = table.byFolded.find(key); it != table.byFolded.end()) {
+    if (auto it = entries.byFolded.find(key); it != entries.byFolded.end()) {
         if (&table == &m_layers)
             ref = m_db.layers()[it->second].name;
         else if (&table == &m_styles)

@@ -29,11 +29,9 @@ namespace qvsim {
 DrawingBuilder::DrawingBuilder(ForRuns, const DrawingBuilder& head)
     : m_db(head.m_db), m_layerZero(head.m_layerZero), m_standardStyle(head.m_standardStyle)
 {
-    // A copy of each table's lookups: the cache of the last spelling is the thread's own.
+    // The tables are the head's, read only; what a lookup caches is the thread's own.
+    m_head = &head;
     m_stylesRead = head.m_stylesRead;
-    m_layers = head.m_layers;
-    m_styles = head.m_styles;
-    m_blocks = head.m_blocks;
 }
 
 void DrawingBuilder::beginRun(Records& out, std::size_t position)

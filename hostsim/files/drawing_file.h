@@ -17,6 +17,8 @@
 //     messages
 // [X] unknown fields kept (top level, table entries, entities) and written back where
 //     they stood; members in the file's order; integers written back as integers
+// [X] a large drawing's model space read on several threads (entity_runs.h): the same
+//     records, order, notes and errors as one thread gives
 // [X] numbers written in the shortest text that reads back as the same double
 // [X] saving is atomic: written beside the file, flushed to disk, renamed over it; a
 //     failed save leaves the old file as it was

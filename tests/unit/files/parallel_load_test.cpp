@@ -15,6 +15,7 @@
 #include "hostsim/db/records.h"
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/files/entity_runs.h"
+#include "hostsim/progress/interrupt.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -240,6 +241,19 @@ TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)
             expectSame(serial, load(c.text, runBytes), what);
             expectSame(serialOnOneLine, load(oneLine, runBytes), what + ", on one line");
         }
+    }
+}
+
+// Ctrl-C during a load on several threads opens nothing, as on one, and takes the request.
+TEST_F(ParallelLoad, CtrlCOpensNothing)
+{
+    const std::string text = awkwardDrawing(1500);
+    for (std::size_t runBytes : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+        qvsim::requestInterrupt();
+        const Outcome o = load(text, runBytes);
+        EXPECT_FALSE(o.ok) << runBytes;
+        EXPECT_EQ(o.error, std::string("case.json: ") + qvsim::kInterruptedReason + "; nothing was opened") << runBytes;
+        EXPECT_FALSE(qvsim::interruptRequested()) << runBytes;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "hostsim/files/json_events.h"
 #include "hostsim/files/json_numbers.h"
 #include "hostsim/files/member_order.h"
+#include "hostsim/files/text_checks.h"
 #include "hostsim/progress/interrupt.h"
 
 namespace qvsim {
@@ -845,16 +846,17 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
     std::size_t skip = 0;
     if (std::string_view(bytes.data(), length).substr(0, kByteOrderMark.size()) == kByteOrderMark)
         skip = kByteOrderMark.size();
-    if (std::memchr(bytes.data() + skip, '\0', length - skip)) {
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(std::memchr(bytes.data(), '\0', length)) -
-                                                 bytes.data());
-        error = printable(sourceName + ":" + std::to_string(line(at)) +
-                          ": not valid JSON: a zero byte (the file is not text)");
-        return false;
-    }
     // A large drawing's model space is read on several threads, when there are several.
     bool parallel = length - skip >= parallelLoading().smallestFile && loadingThreads() > 1;
     for (;;) {
+        const TextChecks checks = checkText(bytes.data() + skip, length - skip, parallel ? loadingThreads() : 1);
+        if (checks.zeroByte) {
+            const auto at = static_cast<std::size_t>(
+                static_cast<const char*>(std::memchr(bytes.data(), '\0', length)) - bytes.data());
+            error = printable(sourceName + ":" + std::to_string(line(at)) +
+                              ": not valid JSON: a zero byte (the file is not text)");
+            return false;
+        }
         try {
             auto db = std::make_unique<Database>();
             if (const auto slash = sourceName.find_last_of("/\\"); slash != std::string::npos)
@@ -867,7 +869,7 @@ bool loadBytes(DrawingBytes& bytes, std::size_t length, const std::string& sourc
             db->reserveObjects(length / kBytesPerObject);
             DrawingBuilder builder(*db);
             char* const text = bytes.data() + skip;
-            const bool checkSurrogates = holdsSurrogateEscape(text, length - skip);
+            const bool checkSurrogates = checks.surrogateEscape;
             if (parallel)
                 builder.haltAtEntities();
             std::size_t errorOffset = 0, end = 0;

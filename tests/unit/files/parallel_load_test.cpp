@@ -15,6 +15,7 @@
 #include "hostsim/db/records.h"
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/files/entity_runs.h"
+#include "hostsim/files/text_checks.h"
 #include "hostsim/progress/interrupt.h"
 #include "tests/support/host_fixture.h"
 
@@ -224,6 +225,7 @@ TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)
         {"the file cut short", good.substr(0, late), "not valid JSON"},
         // A piece that starts just past it starts inside a string, unlike any valid text.
         {"a newline in a string", at("\"plain\"", "\"pl\n},{\"ain\"", late), "not valid JSON"},
+        {"a zero byte", at("plain", std::string("pl\0in", 5), late), "case.json:154: not valid JSON: a zero byte"},
         {"a string not closed", at("\"plain\"", "\"plain", late), "not valid JSON"},
         {"nested too deep", at("[[[]]]", std::string(300, '[') + std::string(300, ']'), late), "nested deeper"},
         {"an attribute in model space", at("{\"type\":\"LINE\",\"handle\":\"254\"", "{\"type\":\"ATTRIB\",\"handle\":\"254\"", 0),
@@ -240,6 +242,26 @@ TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)
             const std::string what = std::string(c.name) + ", runs of " + std::to_string(runBytes);
             expectSame(serial, load(c.text, runBytes), what);
             expectSame(serialOnOneLine, load(oneLine, runBytes), what + ", on one line");
+        }
+    }
+}
+
+// The whole text's checks give the same answers on any number of threads, whichever
+// piece a zero byte or an escape falls in, across a piece's end included.
+TEST(TextChecks, SameOnAnyNumberOfThreads)
+{
+    const std::string plain(97, 'x');
+    for (const char* what : {"\0", "\\ud800", "\\uDFff", "\\ud7ff"}) {
+        const std::string inserted = what[0] ? what : std::string(1, '\0');
+        for (std::size_t at = 0; at + inserted.size() <= plain.size(); ++at) {
+            std::string text = plain;
+            text.replace(at, inserted.size(), inserted);
+            const qvsim::TextChecks one = qvsim::checkText(text.data(), text.size(), 1);
+            for (unsigned threads = 2; threads <= 6; ++threads) {
+                const qvsim::TextChecks many = qvsim::checkText(text.data(), text.size(), threads);
+                EXPECT_EQ(many.zeroByte, one.zeroByte) << at << " " << threads;
+                EXPECT_EQ(many.surrogateEscape, one.surrogateEscape) << at << " " << threads;
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "hostsim/base/usable_cores.h"
 #include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
 #include "hostsim/files/atomic_write.h"
@@ -19,10 +20,6 @@
 #include "hostsim/files/member_order.h"
 #include "hostsim/files/ordered_chunks.h"
 #include "hostsim/progress/interrupt.h"
-
-#if defined(__linux__)
-#  include <sched.h>
-#endif
 
 namespace qvsim {
 
@@ -43,18 +40,6 @@ constexpr std::array<std::string_view, N> keysOf(const char* const (&names)[N])
 constexpr auto kTopKeys = keysOf(kTopNames);
 constexpr auto kEntityKeys = keysOf(kFieldNames);
 constexpr auto kTableKeys = keysOf(kTableFieldNames);
-
-// The cores this process may run on: fewer than the machine has when it is bound to
-// some (taskset, a container's share).
-unsigned usableCores()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
 
 // The threads and chunks a save uses, the defaults filled in.
 struct ChunkPlan {

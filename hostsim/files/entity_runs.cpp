@@ -13,10 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
+#include "hostsim/base/usable_cores.h"
 #include "hostsim/db/text_layout.h"
 #include "hostsim/files/drawing_builder.h"
 #include "hostsim/files/entity_chunks.h"
@@ -94,13 +91,7 @@ unsigned loadingThreads()
     constexpr unsigned kMostThreads = 8;  // past this the placing on the main thread is what waits
     if (parallelLoading().threads)
         return parallelLoading().threads;
-    unsigned n = std::thread::hardware_concurrency();
-#if defined(__linux__)
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        n = static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-    return std::clamp(n, 1u, kMostThreads);
+    return std::clamp(usableCores(), 1u, kMostThreads);
 }
 
 namespace {

@@ -113,7 +113,7 @@ struct Selection {
             ++t.found;
             // Each object is looked up once; the tests below read its record.
             if (const QvDbImpObject* r = resolveObjectId(id); r && r->id.db)
-                take(*r, id, t);
+                take(*r->id.db, *r, id, t);
         }
         progressEnd();
         return t;
@@ -133,16 +133,32 @@ struct Selection {
                 break;  // the prompt cancels: see promptLoop
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
             // In a large drawing each record is a wait for memory: ask a few ahead.
-            if (done + 8 <= all.size())
-                __builtin_prefetch(db.object(all[done + 7]));
+            if (done + kAhead <= all.size())
+                prefetchState(db.object(all[done + kAhead - 1]));
 #endif
+            // A record of the drawing's table is named by its place there and belongs
+            // to it: its id and drawing are not read from its identity, a cache line
+            // further on that the walk would otherwise wait for.
             if (const QvDbImpObject* r = db.object(index); r && !r->erased) {
                 ++t.found;
-                take(*r, objectIdOf(*r), t);
+                take(db, *r, objectIdAt(db, index), t);
             }
         }
         progressEnd();
         return t;
+    }
+
+    static constexpr std::size_t kAhead = 8;
+
+    // What the walk reads of a record: its kind and flags, and its layer for ":L".
+    static void prefetchState([[maybe_unused]] const QvDbImpObject* r)
+    {
+#if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
+        if (!r)
+            return;
+        __builtin_prefetch(&r->kind);
+        __builtin_prefetch(&r->layer);  // the same line but when the record starts late in one
+#endif
     }
 
     void begin(std::size_t count)
@@ -152,14 +168,15 @@ struct Selection {
         progressBegin(L"Selecting objects", count);
     }
 
-    void take(const QvDbImpObject& r, QvDbObjectId id, Tally& t)
+    // `db` is the record's own drawing, passed in so that its identity is not read.
+    void take(const Database& db, const QvDbImpObject& r, QvDbObjectId id, Tally& t)
     {
         EntityName name;
         entityNameOf(id, name);
         const EntityKey key{name[0], name[1]};
         if (removing) {
             t.removed += members.remove(key) ? 1 : 0;
-        } else if (options.rejectLocked && onLockedLayer(r)) {
+        } else if (options.rejectLocked && onLockedLayer(db, r)) {
             ++t.locked;
         } else if (!filter.admits(r)) {
             ++t.filtered;
@@ -170,9 +187,9 @@ struct Selection {
         }
     }
 
-    static bool onLockedLayer(const QvDbImpObject& r)
+    static bool onLockedLayer(const Database& db, const QvDbImpObject& r)
     {
-        const Layer* layer = r.id.db->layerOf(r.layer);
+        const Layer* layer = db.layerOf(r.layer);
         return layer && layer->locked;
     }
 

@@ -21,12 +21,19 @@ constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 constexpr std::uint64_t kNameTag = 0x5156454E54495459ull;
 }  // namespace idbits
 
+// The id of the record at `index` of `db`: what objectIdOf answers for it, without
+// reading the record.
+inline QvDbObjectId objectIdAt(const Database& db, std::uint32_t index)
+{
+    return QvDbObjectId((std::uint64_t{db.serial()} << idbits::kIndexBits) | index);
+}
+
 // Null for an object in no database.
 inline QvDbObjectId objectIdOf(const QvDbImpObject& record)
 {
     if (!record.id.db)
         return QvDbObjectId::kNull;
-    return QvDbObjectId((std::uint64_t{record.id.db->serial()} << idbits::kIndexBits) | record.id.index);
+    return objectIdAt(*record.id.db, record.id.index);
 }
 
 // The record an id names (erased ones included); null when it names nothing.

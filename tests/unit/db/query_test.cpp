@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/object_ids.h"
 #include "hostsim/db/query.h"
 #include "tests/support/host_fixture.h"
 
@@ -43,6 +44,23 @@ TEST_F(Query, DrawingOrderLookupsAndFlags)
 
     EXPECT_EQ(qvsim::blockEntities(idOf("53")), (std::vector<QvDbObjectId>{idOf("110"), idOf("111")}));
     EXPECT_EQ(qvsim::attributesOf(idOf("50")), (std::vector<QvDbObjectId>{idOf("51"), idOf("52")}));
+}
+
+// The selection names a record of the table by its place there, without reading its
+// identity: that must be the id the record itself gives, for every kind and owner.
+TEST_F(Query, ARecordOfTheTableIsNamedByItsPlace)
+{
+    std::size_t seen = 0;
+    for (std::uint32_t i = 0; i < db().objectSlots(); ++i) {
+        const QvDbImpObject* r = db().object(i);
+        if (!r)
+            continue;
+        ++seen;
+        EXPECT_EQ(r->id.db, &db()) << "slot " << i;
+        EXPECT_EQ(qvsim::objectIdAt(db(), i), qvsim::objectIdOf(*r)) << "slot " << i;
+        EXPECT_EQ(qvsim::resolveObjectId(qvsim::objectIdAt(db(), i)), r) << "slot " << i;
+    }
+    EXPECT_GT(seen, 14u) << "attributes and block entities are in the table too";
 }
 
 TEST_F(Query, WorldOutlinesOfEveryKind)

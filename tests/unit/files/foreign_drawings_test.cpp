@@ -79,13 +79,16 @@ TEST_F(ForeignDrawings, NamesTheHostAddsAreTheEntriesTheirUsersGet)
          L"Standard"},
         {"Standard spelled otherwise, tables last, none named", false, R"([{"name": "0"}])",
          R"([{"name": "Other"}, {"name": "standard"}])", "", L"0", L"standard"},
+        {"no layers table, 0 named", true, "", R"([{"name": "Standard"}])", "", L"0", L"Standard"},
+        {"no layers table, 0 named, tables last", false, "", R"([{"name": "Standard"}])", "", L"0",
+         L"Standard"},
         {"Standard spelled otherwise, tables last, named", false, R"([{"name": "0"}])",
          R"([{"name": "Other"}, {"name": "standard"}])", "STANDARD", L"0", L"standard"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string tables =
-            std::string(R"("layers": )") + c.layers + R"(, "styles": )" + c.styles + ",";
+        const std::string tables = (*c.layers ? std::string(R"("layers": )") + c.layers + ", " : std::string()) +
+                                   R"("styles": )" + c.styles + ",";
         std::string entity = R"({"type": "TEXT", "handle": "A1", "layer": "0", "text": "x", "position": [0, 0, 0],
  "height": 1)";
         if (*c.textStyle)

@@ -37,31 +37,32 @@ void decodeDrawnChars(std::wstring_view text, std::u32string& out)
     appendCodePoints(text, out);
     if (out.find(U"%%") == std::u32string::npos)
         return;
-    std::u32string decoded;
-    decoded.reserve(out.size());
+    // Decoded where it lies: a code is never shorter than what it stands for, so the
+    // written part never overtakes the part still to read, and nothing is allocated.
+    std::size_t w = 0;
     for (std::size_t i = 0; i < out.size();) {
         if (out[i] != U'%' || i + 2 >= out.size() || out[i + 1] != U'%') {
-            decoded.push_back(out[i++]);
+            out[w++] = out[i++];
             continue;
         }
         const char32_t code = out[i + 2];
         switch (code) {
-        case U'd': case U'D': decoded.push_back(U'\u00B0'); i += 3; continue;
-        case U'p': case U'P': decoded.push_back(U'\u00B1'); i += 3; continue;
-        case U'c': case U'C': decoded.push_back(U'\u2300'); i += 3; continue;
-        case U'%': decoded.push_back(U'%'); i += 3; continue;
+        case U'd': case U'D': out[w++] = U'\u00B0'; i += 3; continue;
+        case U'p': case U'P': out[w++] = U'\u00B1'; i += 3; continue;
+        case U'c': case U'C': out[w++] = U'\u2300'; i += 3; continue;
+        case U'%': out[w++] = U'%'; i += 3; continue;
         case U'u': case U'U': case U'o': case U'O': i += 3; continue;
         default: break;
         }
         if (i + 4 < out.size() && isDigit(out[i + 2]) && isDigit(out[i + 3]) && isDigit(out[i + 4])) {
             const char32_t value = (out[i + 2] - U'0') * 100 + (out[i + 3] - U'0') * 10 + (out[i + 4] - U'0');
-            decoded.push_back(value);
+            out[w++] = value;
             i += 5;
             continue;
         }
-        decoded.push_back(out[i++]);
+        out[w++] = out[i++];
     }
-    out.swap(decoded);
+    out.resize(w);
 }
 
 }  // namespace qvsim

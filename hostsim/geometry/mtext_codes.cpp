@@ -198,6 +198,7 @@ private:
             add(d);
             m_i += 2;
         } else if (isToggleCode(d)) {
+            toggle(d);
             m_i += 2;
         } else if (isArgumentCode(d)) {
             const std::size_t end = m_s.find(U';', m_i + 2);
@@ -216,6 +217,14 @@ private:
             add(d);
             m_i += 2;
         }
+    }
+
+    // \L \O \K turn a line on, the lower-case codes turn it off.
+    void toggle(char32_t code)
+    {
+        const unsigned line = code == U'L' || code == U'l' ? kUnderline : code == U'O' || code == U'o' ? kOverline : kStrike;
+        MTextFormat& f = format();
+        f.lines = code == U'L' || code == U'O' || code == U'K' ? f.lines | line : f.lines & ~line;
     }
 
     void apply(char32_t code, const std::string& arg, std::u32string_view wideArg)
@@ -314,7 +323,7 @@ private:
     static bool sameFormat(const MTextFormat& a, const MTextFormat& b)
     {
         return a.height == b.height && a.widthFactor == b.widthFactor && a.oblique == b.oblique &&
-               a.tracking == b.tracking && a.align == b.align && a.font == b.font;
+               a.tracking == b.tracking && a.align == b.align && a.font == b.font && a.lines == b.lines;
     }
 
     void addPiece(MTextPiece::Kind kind)

@@ -13,8 +13,9 @@
 // \p<options>; sets the paragraph's options; its tab stops are the values of the t
 // option (\pxt4,8,12; or \pt4,8;), in drawing units from the line's start. A tab
 // advances to the next stop, past the last one to the next multiple of 4 x the
-// paragraph's text height. \L \l \O \o \K \k toggle lines and \C \c set colours: they
-// draw nothing and change no size. \S top/bottom; is a stack (also # and ^ as the
+// paragraph's text height. \L \l \O \o \K \k turn an underline, an overline and a
+// strike-through line on and off (a group's closing brace ends them too): they are
+// drawn, and change no size. \C \c set colours: they draw nothing and change no size. \S top/bottom; is a stack (also # and ^ as the
 // separator); \U+XXXX is the character with that code. Any other backslash sequence is
 // drawn as written. Values that are not numbers, or not finite and above 0 where a size
 // is meant, leave the format as it was.
@@ -42,7 +43,11 @@ struct MTextFormat {
     double tracking = 1.0;
     int align = 0;  // 0 baseline, 1 centre, 2 top
     int font = 0;   // index into MTextContents::fonts
+    unsigned lines = 0;  // kUnderline, kOverline, kStrike
 };
+
+// The lines drawn with text (MTextFormat::lines, MTextRun::lines).
+inline constexpr unsigned kUnderline = 1, kOverline = 2, kStrike = 4;
 
 struct MTextPiece {
     enum class Kind { Text, Space, Tab, Stack };

@@ -107,7 +107,7 @@ struct Segment {
     static bool continues(const MTextRun& a, const MTextRun& b)
     {
         return a.font == b.font && a.height == b.height && a.widthFactor == b.widthFactor && a.oblique == b.oblique &&
-               a.tracking == b.tracking && a.baselineDy == 0.0 && b.baselineDy == 0.0;
+               a.tracking == b.tracking && a.lines == b.lines && a.baselineDy == 0.0 && b.baselineDy == 0.0;
     }
 
     double leftEdge() const { return xs.empty ? 0.0 : std::min(0.0, xs.min); }
@@ -158,8 +158,10 @@ private:
     void addRun(Segment& s, std::wstring text, double x, double dy, const MTextFormat& f, double heightShare) const
     {
         const TextLineStyle style = styleOf(f, heightShare);
-        s.runs.push_back(
-            MTextRun{std::move(text), x, dy, &fontOf(f), style.height, style.widthFactor, style.oblique, style.tracking});
+        // A stack's parts are drawn without the lines of the text around them.
+        const unsigned lines = heightShare == 1.0 ? f.lines : 0u;
+        s.runs.push_back(MTextRun{std::move(text), x, dy, &fontOf(f), style.height, style.widthFactor, style.oblique,
+                                  style.tracking, lines});
         s.runRaises.push_back(Raise{f.height, f.align});
     }
 

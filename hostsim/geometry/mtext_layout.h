@@ -43,6 +43,7 @@ struct MTextRun {
     double baselineDy = 0.0;
     const Font* font = nullptr;
     double height = 1.0, widthFactor = 1.0, oblique = 0.0, tracking = 1.0;
+    unsigned lines = 0;  // kUnderline, kOverline, kStrike (mtext_codes.h)
 };
 
 struct MTextLine {

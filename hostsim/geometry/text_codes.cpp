@@ -31,15 +31,25 @@ void appendCodePoints(std::wstring_view text, std::u32string& out)
     }
 }
 
-void decodeDrawnChars(std::wstring_view text, std::u32string& out)
+namespace {
+
+// The %% codes of `out` decoded where they lie: a code is never shorter than what it
+// stands for, so the written part never overtakes the part still to read, and nothing
+// is allocated. The stretches that %%u and %%o draw lines under and over go to `lines`
+// when it is given.
+void decodeInPlace(std::u32string& out, std::vector<DrawnLineSpan>* lines)
 {
-    out.clear();
-    appendCodePoints(text, out);
-    if (out.find(U"%%") == std::u32string::npos)
-        return;
-    // Decoded where it lies: a code is never shorter than what it stands for, so the
-    // written part never overtakes the part still to read, and nothing is allocated.
     std::size_t w = 0;
+    std::size_t lineStart[2] = {0, 0};
+    bool on[2] = {false, false};
+    const auto toggle = [&](int which) {
+        if (!lines)
+            return;
+        if (on[which] && w > lineStart[which])
+            lines->push_back({lineStart[which], w, which == 0 ? kTextUnderline : kTextOverline});
+        on[which] = !on[which];
+        lineStart[which] = w;
+    };
     for (std::size_t i = 0; i < out.size();) {
         if (out[i] != U'%' || i + 2 >= out.size() || out[i + 1] != U'%') {
             out[w++] = out[i++];
@@ -51,7 +61,8 @@ void decodeDrawnChars(std::wstring_view text, std::u32string& out)
         case U'p': case U'P': out[w++] = U'\u00B1'; i += 3; continue;
         case U'c': case U'C': out[w++] = U'\u2300'; i += 3; continue;
         case U'%': out[w++] = U'%'; i += 3; continue;
-        case U'u': case U'U': case U'o': case U'O': i += 3; continue;
+        case U'u': case U'U': toggle(0); i += 3; continue;
+        case U'o': case U'O': toggle(1); i += 3; continue;
         default: break;
         }
         if (i + 4 < out.size() && isDigit(out[i + 2]) && isDigit(out[i + 3]) && isDigit(out[i + 4])) {
@@ -63,6 +74,28 @@ void decodeDrawnChars(std::wstring_view text, std::u32string& out)
         out[w++] = out[i++];
     }
     out.resize(w);
+    for (int which : {0, 1})
+        if (on[which])
+            toggle(which);
+}
+
+}  // namespace
+
+void decodeDrawnChars(std::wstring_view text, std::u32string& out)
+{
+    out.clear();
+    appendCodePoints(text, out);
+    if (out.find(U"%%") != std::u32string::npos)
+        decodeInPlace(out, nullptr);
+}
+
+void decodeDrawnChars(std::wstring_view text, std::u32string& out, std::vector<DrawnLineSpan>& lines)
+{
+    lines.clear();
+    out.clear();
+    appendCodePoints(text, out);
+    if (out.find(U"%%") != std::u32string::npos)
+        decodeInPlace(out, &lines);
 }
 
 }  // namespace qvsim

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvsim {
 
@@ -20,9 +21,20 @@ void appendCodePoints(std::wstring_view text, std::u32string& out);
 
 // The characters single-line text draws, into `out` (cleared first): %%d degree sign,
 // %%p plus-minus, %%c diameter sign, %%% a percent sign, %%nnn the character with the
-// three-digit decimal code nnn; %%u and %%o (underline, overline toggles) draw nothing.
-// Any other "%%" is drawn as written.
+// three-digit decimal code nnn; %%u and %%o turn an underline and an overline on and
+// off (no character of their own). Any other "%%" is drawn as written.
 void decodeDrawnChars(std::wstring_view text, std::u32string& out);
+
+// A stretch of the characters decodeDrawnChars gives, [first, end), drawn with a line:
+// kTextUnderline for %%u, kTextOverline for %%o. A line left on runs to the text's end.
+inline constexpr unsigned kTextUnderline = 1, kTextOverline = 2;
+struct DrawnLineSpan {
+    std::size_t first = 0, end = 0;
+    unsigned line = 0;
+};
+// The characters, as decodeDrawnChars gives them, and the stretches drawn with lines
+// (cleared first), in the order their lines end.
+void decodeDrawnChars(std::wstring_view text, std::u32string& out, std::vector<DrawnLineSpan>& lines);
 
 // One code point appended as wide characters (a surrogate pair where wchar_t is 16 bits).
 using qvwin::appendWide;

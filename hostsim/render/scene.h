@@ -16,6 +16,7 @@ namespace qvsim {
 enum class ShapeRole {
     Line,            // a LINE: stroked
     Glyphs,          // the outlines of a text's characters: filled
+    TextLines,       // a text's underlines, overlines and strike-through lines: stroked
     TextBox,         // overlay: the box the host measures for a text (closed, stroked)
     Frame,           // overlay: a paragraph's frame of its defined width (closed, dashed)
     JustPoint,       // overlay: the point a text's justification pins (a cross at `at`)

@@ -97,13 +97,16 @@ private:
         const Font& font = findFont(fontSpecOf(t.style, &m_db));
 
         std::u32string chars;
-        decodeDrawnChars(shown, chars);
+        std::vector<DrawnLineSpan> lines;
+        decodeDrawnChars(shown, chars, lines);
         TextLineStyle style = lineStyleOf(t);
         PlanAffine glyphPlace = toPlan;
         if (&shown != &t.text && shown != t.text)
             glyphPlace = toPlan.after(placeShownText(t, font, shown, x, y, style));
         Shape& glyphs = newShape(ShapeRole::Glyphs, t);
         appendLineGlyphs(font, chars, style, glyphPlace, glyphs.path);
+        if (!lines.empty())
+            appendLineMarks(font, chars, style, lines, glyphPlace, newShape(ShapeRole::TextLines, t).path);
 
         // The box the host measures for the text (what the commands work with).
         const TextLineBox box = measureTextRecord(t, &m_db);
@@ -179,6 +182,10 @@ private:
 
         Shape& glyphs = newShape(ShapeRole::Glyphs, r);
         appendParagraphGlyphs(layout, w, column, toPlan, glyphs.path);
+        std::vector<PathCommand> marks;
+        appendParagraphMarks(layout, w, column, toPlan, marks);
+        if (!marks.empty())
+            newShape(ShapeRole::TextLines, r).path = std::move(marks);
 
         newShape(ShapeRole::TextBox, r).path = polygonPath(
             {toPlan.apply(0.0, -h), toPlan.apply(w, -h), toPlan.apply(w, 0.0), toPlan.apply(0.0, 0.0)});

@@ -187,6 +187,8 @@ private:
             writeRole(w, *panel.scene, map, ShapeRole::Line, id + "-lines",
                       "fill=\"none\" stroke=\"#555555\" stroke-width=\"1\" stroke-linecap=\"round\"");
             writeRole(w, *panel.scene, map, ShapeRole::Glyphs, id + "-text", "stroke=\"none\"");
+            writeRole(w, *panel.scene, map, ShapeRole::TextLines, id + "-text-lines",
+                      "fill=\"none\" stroke-width=\"1\"");
             writeRole(w, *panel.scene, map, ShapeRole::Frame, id + "-frames",
                       "fill=\"none\" stroke=\"#7fa7cf\" stroke-width=\"0.75\" stroke-dasharray=\"4 3\"");
             writeRole(w, *panel.scene, map, ShapeRole::TextBox, id + "-boxes",
@@ -231,8 +233,9 @@ private:
             } else {
                 e.text("<path");
                 attributes(e, s);
-                if (role == ShapeRole::Glyphs) {
-                    e.text(" fill=\"");
+                if (role == ShapeRole::Glyphs || role == ShapeRole::TextLines) {
+                    // A text's lines take the colour of its characters.
+                    e.text(role == ShapeRole::Glyphs ? " fill=\"" : " stroke=\"");
                     e.text(glyphFill(s.kind));
                     e.text("\"");
                 }

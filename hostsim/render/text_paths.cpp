@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
+#include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
 #include "hostsim/render/scene.h"
 
@@ -16,6 +18,31 @@ namespace {
 constexpr double kMaxOblique = 85.0 * std::numbers::pi / 180.0;
 
 bool usable(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Where each line is drawn, in text heights above the baseline.
+constexpr double kUnderlineAt = -0.2, kOverlineAt = 1.2, kStrikeAt = 0.5;
+static_assert(kTextUnderline == kUnderline && kTextOverline == kOverline,
+              "single-line and paragraph text name their lines alike");
+
+// The runs of a paragraph line placed as appendParagraphGlyphs places them.
+template <typename Each>
+void forEachRun(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan, Each each)
+{
+    std::u32string chars;
+    for (const MTextLine& line : layout.lines) {
+        const double lineX = alignedLineX(line, boxWidth, column);
+        for (const MTextRun& run : line.runs) {
+            if (!run.font)
+                continue;
+            chars.clear();
+            appendCodePoints(run.text, chars);
+            TextLineStyle runStyle{run.height, run.widthFactor, run.oblique, false, false};
+            runStyle.tracking = run.tracking;
+            const PlanAffine runToFrame{1.0, 0.0, 0.0, 1.0, lineX + run.x, line.baselineY + run.baselineDy};
+            each(run, chars, runStyle, frameToPlan.after(runToFrame));
+        }
+    }
+}
 
 }  // namespace
 
@@ -44,23 +71,57 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
     }
 }
 
+void appendLineMarks(const Font& font, std::u32string_view chars, const TextLineStyle& style,
+                     const std::vector<DrawnLineSpan>& lines, const PlanAffine& frameToPlan,
+                     std::vector<PathCommand>& out)
+{
+    if (lines.empty() || !usable(style.height) || !usable(style.widthFactor) || chars.empty())
+        return;
+    const double k = style.height / font.capHeight();
+    const double w = style.widthFactor;
+    const double sx = style.mirrorX ? -1.0 : 1.0;
+    const double sy = style.mirrorY ? -1.0 : 1.0;
+    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
+    // The pen before each character and after the last, in font units.
+    std::vector<double> pens(chars.size() + 1, 0.0);
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        pens[i + 1] = pens[i] + font.glyph(chars[i]).advance * tracking;
+    for (const DrawnLineSpan& span : lines) {
+        const std::size_t first = std::min(span.first, chars.size()), end = std::min(span.end, chars.size());
+        if (first >= end)
+            continue;
+        const double x0 = sx * k * w * pens[first], x1 = sx * k * w * pens[end];
+        for (const auto& [mask, at] : {std::pair{kUnderline, kUnderlineAt}, std::pair{kOverline, kOverlineAt},
+                                       std::pair{kStrike, kStrikeAt}}) {
+            if ((span.line & mask) == 0)
+                continue;
+            const double y = sy * at * style.height;
+            moveTo(out, frameToPlan.apply(x0, y));
+            lineTo(out, frameToPlan.apply(x1, y));
+        }
+    }
+}
+
 void appendParagraphGlyphs(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
                            std::vector<PathCommand>& out)
 {
-    std::u32string chars;
-    for (const MTextLine& line : layout.lines) {
-        const double lineX = alignedLineX(line, boxWidth, column);
-        for (const MTextRun& run : line.runs) {
-            if (!run.font)
-                continue;
-            chars.clear();
-            appendCodePoints(run.text, chars);
-            TextLineStyle runStyle{run.height, run.widthFactor, run.oblique, false, false};
-            runStyle.tracking = run.tracking;
-            const PlanAffine runToFrame{1.0, 0.0, 0.0, 1.0, lineX + run.x, line.baselineY + run.baselineDy};
-            appendLineGlyphs(*run.font, chars, runStyle, frameToPlan.after(runToFrame), out);
-        }
-    }
+    forEachRun(layout, boxWidth, column, frameToPlan,
+               [&](const MTextRun& run, const std::u32string& chars, const TextLineStyle& style, const PlanAffine& place) {
+                   appendLineGlyphs(*run.font, chars, style, place, out);
+               });
+}
+
+void appendParagraphMarks(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
+                          std::vector<PathCommand>& out)
+{
+    std::vector<DrawnLineSpan> whole(1);
+    forEachRun(layout, boxWidth, column, frameToPlan,
+               [&](const MTextRun& run, const std::u32string& chars, const TextLineStyle& style, const PlanAffine& place) {
+                   if (run.lines == 0)
+                       return;
+                   whole[0] = {0, chars.size(), run.lines};
+                   appendLineMarks(*run.font, chars, style, whole, place, out);
+               });
 }
 
 }  // namespace qvsim

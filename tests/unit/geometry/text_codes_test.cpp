@@ -30,5 +30,38 @@ TEST(PercentCodes, DecodeAsTheHostDrawsThem)
     }
 }
 
+// The stretches %%u and %%o draw lines under and over, in the decoded characters'
+// indices; the characters are the same as without asking for the lines.
+TEST(PercentCodes, UnderlineAndOverlineStretches)
+{
+    using Spans = std::vector<DrawnLineSpan>;
+    const struct {
+        const wchar_t* text;
+        Spans lines;
+    } cases[] = {
+        {L"%%uab%%uc", {{0, 2, kTextUnderline}}},
+        {L"ab%%ucd", {{2, 4, kTextUnderline}}},  // left on: to the end
+        {L"%%d%%uX%%u", {{1, 2, kTextUnderline}}},  // after a decoded character
+        {L"%%o%%uab%%o%%uc", {{0, 2, kTextOverline}, {0, 2, kTextUnderline}}},
+        {L"%%ua%%oc%%ud%%o", {{0, 2, kTextUnderline}, {1, 3, kTextOverline}}},
+        {L"a%%u%%ub", {}},  // nothing between: no line
+        {L"%%U12%%Ux", {{0, 2, kTextUnderline}}},  // either case
+        {L"plain", {}},
+    };
+    std::u32string out, plain;
+    Spans lines;
+    for (const auto& c : cases) {
+        decodeDrawnChars(c.text, out, lines);
+        decodeDrawnChars(c.text, plain);
+        EXPECT_EQ(out, plain) << c.text;
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].first, c.lines[i].first) << c.text;
+            EXPECT_EQ(lines[i].end, c.lines[i].end) << c.text;
+            EXPECT_EQ(lines[i].line, c.lines[i].line) << c.text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qvsim

@@ -98,9 +98,10 @@ std::vector<std::string_view> split(std::string_view s, char by)
     }
 }
 
-// The tab stops of a \p argument: the values of its t option and the bare values that
-// follow it ("xi-3,l3,t4,8,12" gives 4, 8, 12).
-std::vector<double> tabStopsOf(std::string_view arg)
+// A \p argument's options: its tab stops (the values of its t option and the bare
+// values that follow it: "xi-3,l3,t4,8,12" gives 4, 8, 12) and its indents. A value
+// that is no finite number, or an indent l or r below 0, leaves that option as it was.
+void readParagraphOptions(std::string_view arg, MTextParagraph& paragraph)
 {
     if (!arg.empty() && arg.front() == 'x')
         arg.remove_prefix(1);
@@ -112,11 +113,27 @@ std::vector<double> tabStopsOf(std::string_view arg)
             item.remove_prefix(1);
         }
         double v = 0.0;
-        if (option == 't' && numberOf(item, v) && v > 0.0)
-            stops.push_back(v);
+        if (!numberOf(item, v))
+            continue;
+        switch (option) {
+        case 't':
+            if (v > 0.0)
+                stops.push_back(v);
+            break;
+        case 'i': paragraph.firstIndent = v; break;
+        case 'l':
+            if (v >= 0.0)
+                paragraph.leftIndent = v;
+            break;
+        case 'r':
+            if (v >= 0.0)
+                paragraph.rightIndent = v;
+            break;
+        default: break;
+        }
     }
     std::sort(stops.begin(), stops.end());
-    return stops;
+    paragraph.tabStops = std::move(stops);
 }
 
 class Parser {
@@ -247,7 +264,7 @@ private:
                 f.align = static_cast<int>(v);
             break;
         case U'f': case U'F': f.font = fontIndex(code, wideArg); break;
-        case U'p': m_out.paragraphs.back().tabStops = tabStopsOf(arg); break;
+        case U'p': readParagraphOptions(arg, m_out.paragraphs.back()); break;
         default: break;  // colours: nothing to measure
         }
     }
@@ -371,7 +388,7 @@ std::wstring scaledHeight(std::wstring_view arg, double factor)
     return out;
 }
 
-// A \p argument with the values of its t option scaled.
+// A \p argument with the values of its t, i, l and r options scaled.
 std::wstring scaledOptions(std::wstring_view arg, double factor)
 {
     std::wstring out;
@@ -393,7 +410,8 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
         }
         double v = 0.0;
         const std::string plain = narrow(std::u32string(item.begin(), item.end()));
-        if (option == L't' && numberOf(plain, v) && std::isfinite(v * factor))
+        const bool size = option == L't' || option == L'i' || option == L'l' || option == L'r';
+        if (size && numberOf(plain, v) && std::isfinite(v * factor))
             appendNumber(out, v * factor);
         else
             out.append(item);

@@ -10,10 +10,13 @@
 //   \T<t>;  tracking t (each character's advance times t), held within [0.75, 4]
 //   \A<n>;  vertical alignment within the line: 0 baseline, 1 centre, 2 top
 //   \f<name>|b1|i1|...;  font by family or file name, bold and italic flags; \F<file>;
-// \p<options>; sets the paragraph's options; its tab stops are the values of the t
-// option (\pxt4,8,12; or \pt4,8;), in drawing units from the line's start. A tab
+// \p<options>; sets the paragraph's options, in drawing units: i the first line's indent
+// (below 0 for a hanging indent), l the left indent of every line (added to i on the
+// first), r the right indent (the wrapping width less it); its tab stops are the values
+// of the t option (\pxi-3,l3,t3,8; or \pt4,8;), from the frame's left edge. A tab
 // advances to the next stop, past the last one to the next multiple of 4 x the
-// paragraph's text height. \L \l \O \o \K \k turn an underline, an overline and a
+// paragraph's text height. A line starts at its indent; its ink and blanks count from
+// the frame's left edge, or from further left where a hanging indent takes them. \L \l \O \o \K \k turn an underline, an overline and a
 // strike-through line on and off (a group's closing brace ends them too): they are
 // drawn, and change no size. \C \c set colours: they draw nothing and change no size. \S top/bottom; is a stack (also # and ^ as the
 // separator); \U+XXXX is the character with that code. Any other backslash sequence is
@@ -61,6 +64,7 @@ struct MTextPiece {
 struct MTextParagraph {
     std::vector<MTextPiece> pieces;
     std::vector<double> tabStops;  // ascending
+    double firstIndent = 0.0, leftIndent = 0.0, rightIndent = 0.0;  // \p i, l, r
     MTextFormat start;             // the format in effect where the paragraph begins
 };
 
@@ -73,8 +77,8 @@ struct MTextContents {
 // `base` is the format the contents start with (its font index is ignored).
 MTextContents parseMTextContents(std::wstring_view contents, const MTextFormat& base);
 
-// The contents with every absolute height (\H without x) and every tab stop (\p t
-// values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is
+// The contents with every absolute height (\H without x), every indent and every tab
+// stop (\p i, l, r and t values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is
 // kept as written. Contents without such values come back unchanged.
 std::wstring scaleMTextContents(std::wstring_view contents, double factor);
 

@@ -216,8 +216,8 @@ private:
         return s;
     }
 
-    // The next tab stop after x: the paragraph's own stops, then multiples of 4 x the
-    // text height.
+    // The next tab stop after x (from the frame's left edge): the paragraph's own stops,
+    // then multiples of 4 x the text height.
     double nextTabStop(const MTextParagraph& paragraph, double x) const
     {
         for (double stop : paragraph.tabStops)
@@ -227,8 +227,10 @@ private:
         return (std::floor(x / interval) + 1.0) * interval;
     }
 
-    // Spaces and tabs between two words, measured where they begin on the line.
-    Segment measureBlanks(const MTextParagraph& paragraph, const std::vector<const MTextPiece*>& blanks, double at) const
+    // Spaces and tabs between two words, measured where they begin on the line: `at`
+    // from the line's start, which is `indent` from the frame's left edge.
+    Segment measureBlanks(const MTextParagraph& paragraph, const std::vector<const MTextPiece*>& blanks, double at,
+                          double indent) const
     {
         Segment s;
         for (const MTextPiece* piece : blanks) {
@@ -238,7 +240,7 @@ private:
             }
             Segment tab;
             tab.tallest = piece->format.height;
-            tab.advance = nextTabStop(paragraph, at + s.advance) - (at + s.advance);
+            tab.advance = nextTabStop(paragraph, indent + at + s.advance) - (indent + at + s.advance);
             tab.xs.include(0.0);
             tab.xs.include(tab.advance);
             tab.ys.include(0.0);
@@ -249,9 +251,10 @@ private:
         return s;
     }
 
-    // Whether the line with the spaces and the word after it stays within the width;
-    // worked out from the extents alone, so that a long paragraph is not copied per word.
-    bool fits(const Segment& line, const Segment& spaces, const Segment& word) const
+    // Whether the line, started at `indent`, with the spaces and the word after it stays
+    // within the width less the right indent; worked out from the extents alone, so that
+    // a long paragraph is not copied per word.
+    bool fits(const Segment& line, const Segment& spaces, const Segment& word, double indent, double rightIndent) const
     {
         Extent xs = line.xs;
         auto add = [&xs](const Extent& e, double at) {
@@ -262,9 +265,9 @@ private:
         };
         add(spaces.xs, line.advance);
         add(word.xs, line.advance + spaces.advance);
-        const double left = xs.empty ? 0.0 : std::min(0.0, xs.min);
-        const double right = xs.empty ? 0.0 : std::max(0.0, xs.max);
-        return right - left <= m_definedWidth * (1.0 + 1e-12);
+        const double left = xs.empty ? std::min(0.0, indent) : std::min(0.0, indent + xs.min);
+        const double right = xs.empty ? std::max(0.0, indent) : std::max(0.0, indent + xs.max);
+        return right - left <= (m_definedWidth - rightIndent) * (1.0 + 1e-12);
     }
 
     void layParagraph(const MTextParagraph& paragraph)
@@ -273,13 +276,17 @@ private:
         Segment line, word;
         std::vector<const MTextPiece*> blanks;
         bool lineHasWord = false, inWord = false;
+        // The first line starts at the first-line indent past the left one, the rest at
+        // the left indent.
+        double indent = paragraph.leftIndent + paragraph.firstIndent;
         auto placeWord = [&] {
             if (!inWord)
                 return;
-            const Segment spaces = measureBlanks(paragraph, blanks, line.advance);
-            if (wrap && lineHasWord && !fits(line, spaces, word)) {
-                emit(line, paragraph);
+            const Segment spaces = measureBlanks(paragraph, blanks, line.advance, indent);
+            if (wrap && lineHasWord && !fits(line, spaces, word, indent, paragraph.rightIndent)) {
+                emit(line, paragraph, indent);
                 line = Segment{};
+                indent = paragraph.leftIndent;
             } else {
                 line.append(spaces);
             }
@@ -300,20 +307,23 @@ private:
         }
         placeWord();
         // Blanks that end the paragraph count unless they would overrun the width.
-        const Segment spaces = measureBlanks(paragraph, blanks, line.advance);
-        if (!wrap || !lineHasWord || fits(line, spaces, Segment{}))
+        const Segment spaces = measureBlanks(paragraph, blanks, line.advance, indent);
+        if (!wrap || !lineHasWord || fits(line, spaces, Segment{}, indent, paragraph.rightIndent))
             line.append(spaces);
-        emit(line, paragraph);
+        emit(line, paragraph, indent);
     }
 
-    void emit(const Segment& s, const MTextParagraph& paragraph)
+    // A line whose start lies `indent` from the frame's left edge: it spans from that edge
+    // (or from its ink or a hanging indent further left) to its right edge.
+    void emit(const Segment& s, const MTextParagraph& paragraph, double indent)
     {
         // A line's height is its tallest piece's; an empty line has the paragraph's.
         const double height = s.tallest > 0.0 ? s.tallest : paragraph.start.height;
         MTextLine line;
-        line.leftEdge = s.leftEdge();
-        line.width = s.rightEdge() - line.leftEdge;
-        line.x = -line.leftEdge;
+        const double left = std::min(0.0, indent + s.leftEdge());
+        line.leftEdge = left - indent;
+        line.width = indent + s.rightEdge() - left;
+        line.x = indent - left;
         m_plainHeights = m_plainHeights && height == m_height;
         if (m_plainHeights)
             line.baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;

@@ -231,6 +231,46 @@ TEST(MTextCodes, BadValuesLeaveTheFormatAsItWas)
     }
 }
 
+// Indents move a line's start; its ink and blanks count from the frame's left edge
+// (further left for a hanging indent), and tab stops too; the right indent narrows the
+// wrapping width. Each size is worked out here from the font file.
+TEST(MTextCodes, IndentsMoveTheLinesTheyStart)
+{
+    test::FontReference sans(test::kDejaVuSans);
+    // The right edge of the ink of a text at height 1 that starts at 0.
+    const auto inkRight = [&sans](std::u32string_view text) { return sans.box(text, 1.0, 1.0, 0.0, false, false).xMax; };
+    const double ab = sans.box(U"ab", 1.0, 1.0, 0.0, false, false).advance;
+    const struct {
+        const char* name;
+        const wchar_t* contents;
+        double definedWidth;
+        std::vector<double> starts;  // each line's start point from the frame's left edge
+        double width;                // the box's
+    } cases[] = {
+        {"first-line indent", L"\\pxi2;ab", 0.0, {2.0}, 2.0 + inkRight(U"ab")},
+        {"left indent", L"\\pxl1.5;ab", 0.0, {1.5}, 1.5 + inkRight(U"ab")},
+        {"hanging bullet and a tab to the left indent", L"\\pxi-3,l3,t3;-\tab", 0.0, {0.0},
+         3.0 + inkRight(U"ab")},
+        {"a hanging indent past the frame's edge", L"\\pxi-2,l1;ab", 0.0, {0.0}, inkRight(U"ab")},
+        {"wrapped lines start at the left indent", L"\\pxi-1,l2;ab ab", 4.0, {1.0, 2.0},
+         2.0 + inkRight(U"ab")},
+        {"a right indent wraps sooner", L"\\pxr2;ab ab", 2.0 * ab + 1.0, {0.0, 0.0}, inkRight(U"ab")},
+        {"without it the words share a line", L"ab ab", 2.0 * ab + 1.0, {0.0},
+         inkRight(U"ab ab")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MTextLayout m = layoutMText(kSans, c.contents, 1.0, c.definedWidth, 1.0, 1.0);
+        ASSERT_EQ(m.lines.size(), c.starts.size());
+        for (std::size_t i = 0; i < c.starts.size(); ++i)
+            EXPECT_NEAR(alignedLineX(m.lines[i], m.actualWidth, 0), c.starts[i], 1e-9) << "line " << i;
+        EXPECT_NEAR(m.actualWidth, c.width, 1e-9);
+        const MTextSize size = measureMText(findFont(kSans), c.contents, 1.0, c.definedWidth, 1.0, 1.0);
+        EXPECT_EQ(size.actualWidth, m.actualWidth);
+        EXPECT_EQ(size.actualHeight, m.actualHeight);
+    }
+}
+
 TEST(MTextCodes, AUniformScaleScalesAbsoluteHeightsAndTabStops)
 {
     const struct {
@@ -239,7 +279,8 @@ TEST(MTextCodes, AUniformScaleScalesAbsoluteHeightsAndTabStops)
     } cases[] = {
         {L"{\\H2.5;Title}\\Ptext", L"{\\H5;Title}\\Ptext"},
         {L"{\\H2x;rel}", L"{\\H2x;rel}"},
-        {L"\\pxi-3,l3,t4,8;a\tb", L"\\pxi-3,l3,t8,16;a\tb"},
+        {L"\\pxi-3,l3,t4,8;a\tb", L"\\pxi-6,l6,t8,16;a\tb"},
+        {L"\\pxqc,r1.5;a", L"\\pxqc,r3;a"},
         {L"a\\\\H2;b", L"a\\\\H2;b"},               // an escaped backslash, no code
         {L"\\S\\H2/3;", L"\\S\\H2/3;"},             // inside a stack: characters
         {L"\\fArial|b1;\\H0.1;x", L"\\fArial|b1;\\H0.2;x"},
@@ -249,7 +290,7 @@ TEST(MTextCodes, AUniformScaleScalesAbsoluteHeightsAndTabStops)
         EXPECT_EQ(scaleMTextContents(c.contents, 2.0), c.scaled) << c.contents;
 
     // Scaled contents at the scaled height lay out as the original, only larger.
-    const wchar_t* contents = L"{\\H0.8;Big}\\Pa\tb{\\H2x;c}";
+    const wchar_t* contents = L"{\\H0.8;Big}\\P\\pxi-1,l2;a\tb{\\H2x;c}";
     const MTextLayout before = layoutMText(kSans, contents, 1.0, 0.0, 1.0, 1.0);
     const MTextLayout after = layoutMText(kSans, scaleMTextContents(contents, 3.0), 3.0, 0.0, 1.0, 1.0);
     EXPECT_NEAR(after.actualWidth, 3.0 * before.actualWidth, 1e-12);

@@ -112,6 +112,11 @@ void readParagraphOptions(std::string_view arg, MTextParagraph& paragraph)
             option = item.front();
             item.remove_prefix(1);
         }
+        if (option == 'q' && item.size() == 1) {
+            const char q = static_cast<char>(std::tolower(static_cast<unsigned char>(item.front())));
+            paragraph.align = q == 'c' ? 1 : q == 'r' ? 2 : q == 'l' || q == 'j' || q == 'd' ? 0 : paragraph.align;
+            continue;
+        }
         double v = 0.0;
         if (!numberOf(item, v))
             continue;

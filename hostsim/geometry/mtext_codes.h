@@ -16,7 +16,9 @@
 // of the t option (\pxi-3,l3,t3,8; or \pt4,8;), from the frame's left edge. A tab
 // advances to the next stop, past the last one to the next multiple of 4 x the
 // paragraph's text height. A line starts at its indent; its ink and blanks count from
-// the frame's left edge, or from further left where a hanging indent takes them. \L \l \O \o \K \k turn an underline, an overline and a
+// the frame's left edge, or from further left where a hanging indent takes them. The q
+// option aligns the paragraph's lines in the box: ql (and qj, qd: justified lines are
+// drawn as left ones) left, qc centred, qr right, in place of the attachment's column. \L \l \O \o \K \k turn an underline, an overline and a
 // strike-through line on and off (a group's closing brace ends them too): they are
 // drawn, and change no size. \C \c set colours: they draw nothing and change no size. \S top/bottom; is a stack (also # and ^ as the
 // separator); \U+XXXX is the character with that code. Any other backslash sequence is
@@ -65,6 +67,7 @@ struct MTextParagraph {
     std::vector<MTextPiece> pieces;
     std::vector<double> tabStops;  // ascending
     double firstIndent = 0.0, leftIndent = 0.0, rightIndent = 0.0;  // \p i, l, r
+    int align = -1;  // \p q: 0 left (and justified), 1 centred, 2 right; -1 as the attachment has it
     MTextFormat start;             // the format in effect where the paragraph begins
 };
 

@@ -349,6 +349,7 @@ private:
         if (!m_keepLines)
             return;
         line.text = s.text;
+        line.align = paragraph.align;
         line.runs = std::move(runs);
         m_out.lines.push_back(std::move(line));
     }
@@ -424,7 +425,8 @@ MTextLayout layoutMText(const FontSpec& font, std::wstring_view contents, double
 double alignedLineX(const MTextLine& line, double frameWidth, int column)
 {
     const double room = frameWidth - line.width;
-    const double shift = column == 1 ? room / 2.0 : column == 2 ? room : 0.0;
+    const int placed = line.align >= 0 ? line.align : column;
+    const double shift = placed == 1 ? room / 2.0 : placed == 2 ? room : 0.0;
     return line.x + shift;
 }
 

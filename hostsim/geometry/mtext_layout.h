@@ -52,6 +52,7 @@ struct MTextLine {
     double baselineY = 0.0;  // below 0
     double width = 0.0;      // from the line's left edge to its right edge
     double leftEdge = 0.0;   // the left edge relative to the start point (<= 0)
+    int align = -1;          // its paragraph's \pq alignment, -1 for none (see mtext_codes.h)
     std::vector<MTextRun> runs;
 };
 
@@ -81,7 +82,8 @@ MTextSize measureMText(const Font& font, std::wstring_view contents, double text
                        double oblique = 0.0, std::string_view drawingFolder = {});
 
 // The line's start point x when its lines are aligned left (column 0), centred (1) or
-// right (2) within a frame of the given width.
+// right (2) within a frame of the given width; a paragraph's own alignment (\pq) takes
+// the place of the column.
 double alignedLineX(const MTextLine& line, double frameWidth, int column);
 
 }  // namespace qvsim

@@ -271,6 +271,38 @@ TEST(MTextCodes, IndentsMoveTheLinesTheyStart)
     }
 }
 
+// \pq aligns its paragraph's lines in the box in place of the attachment's column; the
+// box is the same, and a paragraph without it keeps the column.
+TEST(MTextCodes, ParagraphAlignmentTakesThePlaceOfTheColumn)
+{
+    const struct {
+        const wchar_t* option;
+        int placed[3];  // where the short line goes for columns 0, 1, 2: 0 left, 1 centre, 2 right
+    } cases[] = {
+        {L"", {0, 1, 2}}, {L"\\pxqc;", {1, 1, 1}}, {L"\\pxqr;", {2, 2, 2}},
+        {L"\\pxql;", {0, 0, 0}}, {L"\\pxqj;", {0, 0, 0}}, {L"\\pxqz;", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const std::wstring contents = std::wstring(c.option) + L"ab\\Pabcdef\\Pcd";
+        const MTextLayout m = layoutMText(kSans, contents, 1.0, 0.0, 1.0, 1.0);
+        ASSERT_EQ(m.lines.size(), 3u);
+        const MTextLayout plain = layoutMText(kSans, L"ab\\Pabcdef\\Pcd", 1.0, 0.0, 1.0, 1.0);
+        EXPECT_EQ(m.actualWidth, plain.actualWidth);
+        EXPECT_EQ(m.actualHeight, plain.actualHeight);
+        const MTextLine& shortLine = m.lines[0];
+        const double room = m.actualWidth - shortLine.width;
+        for (int column = 0; column < 3; ++column) {
+            const double want = shortLine.x + room * 0.5 * c.placed[column];
+            EXPECT_NEAR(alignedLineX(shortLine, m.actualWidth, column), want, 1e-12) << c.option << " " << column;
+            // A later paragraph that sets no alignment of its own follows the column.
+            const MTextLine& last = m.lines[2];
+            EXPECT_NEAR(alignedLineX(last, m.actualWidth, column),
+                        last.x + (m.actualWidth - last.width) * 0.5 * column, 1e-12)
+                << c.option;
+        }
+    }
+}
+
 TEST(MTextCodes, AUniformScaleScalesAbsoluteHeightsAndTabStops)
 {
     const struct {

@@ -11,17 +11,31 @@ PlanBox Scene::extents() const
             box.include(s.at);
             continue;
         }
-        for (const PathCommand& c : s.path) {
+        // `at` gives a command's point on the plan.
+        const auto include = [&box](const PathCommand& c, const auto& at) {
             switch (c.kind) {
-            case PathCommand::Kind::CubicTo: box.include(PlanPoint{c.x2, c.y2}); [[fallthrough]];
-            case PathCommand::Kind::QuadTo: box.include(PlanPoint{c.x1, c.y1}); [[fallthrough]];
+            case PathCommand::Kind::CubicTo: box.include(at(c.x2, c.y2)); [[fallthrough]];
+            case PathCommand::Kind::QuadTo: box.include(at(c.x1, c.y1)); [[fallthrough]];
             case PathCommand::Kind::MoveTo:
-            case PathCommand::Kind::LineTo: box.include(PlanPoint{c.x, c.y}); break;
+            case PathCommand::Kind::LineTo: box.include(at(c.x, c.y)); break;
             case PathCommand::Kind::Close: break;
             }
-        }
+        };
+        for (const PathCommand& c : s.path)
+            include(c, [](double x, double y) { return PlanPoint{x, y}; });
+        for (const GlyphUse& g : s.glyphs)
+            for (const PathCommand& c : *g.outline)
+                include(c, [&g](double x, double y) { return g.place.apply(x, y); });
     }
     return box;
+}
+
+std::vector<PathCommand> shapeOutline(const Shape& shape)
+{
+    std::vector<PathCommand> out = shape.path;
+    for (const GlyphUse& g : shape.glyphs)
+        appendMapped(*g.outline, g.place, out);
+    return out;
 }
 
 void moveTo(std::vector<PathCommand>& path, PlanPoint p)

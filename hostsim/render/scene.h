@@ -23,13 +23,26 @@ enum class ShapeRole {
     AlignmentPoint,  // overlay: the far end of an aligned or fit text (a dot at `at`)
 };
 
+// One character of a text: its glyph's outline (font units, held by the font's cache)
+// and the map that places it on the plan. A text's characters share their glyphs, so a
+// picture writes each outline once and places it where it is used.
+struct GlyphUse {
+    const std::vector<PathCommand>* outline = nullptr;
+    PlanAffine place;
+};
+
 struct Shape {
     ShapeRole role = ShapeRole::Line;
     std::string handle;  // the entity's handle (hex), "" for none
     std::string kind;    // "TEXT", "MTEXT", ... of the entity drawn
-    std::vector<PathCommand> path;  // plan coordinates; unused by point roles
+    std::vector<PathCommand> path;  // plan coordinates; unused by point roles and glyphs
+    std::vector<GlyphUse> glyphs;   // the Glyphs role: its characters
     PlanPoint at;                   // point roles only
 };
+
+// What a shape covers in plan coordinates: its path, or its glyphs' outlines placed
+// (the same points, to the bit, as appendMapped would give).
+std::vector<PathCommand> shapeOutline(const Shape& shape);
 
 struct Scene {
     std::vector<Shape> shapes;

@@ -104,7 +104,7 @@ private:
         if (&shown != &t.text && shown != t.text)
             glyphPlace = toPlan.after(placeShownText(t, font, shown, x, y, style));
         Shape& glyphs = newShape(ShapeRole::Glyphs, t);
-        appendLineGlyphs(font, chars, style, glyphPlace, glyphs.path);
+        appendLineGlyphs(font, chars, style, glyphPlace, glyphs.glyphs);
         if (!lines.empty())
             appendLineMarks(font, chars, style, lines, glyphPlace, newShape(ShapeRole::TextLines, t).path);
 
@@ -181,7 +181,7 @@ private:
         const PlanAffine toPlan = frameToPlan(xform, topLeft, d, up, p.normal.normal());
 
         Shape& glyphs = newShape(ShapeRole::Glyphs, r);
-        appendParagraphGlyphs(layout, w, column, toPlan, glyphs.path);
+        appendParagraphGlyphs(layout, w, column, toPlan, glyphs.glyphs);
         std::vector<PathCommand> marks;
         appendParagraphMarks(layout, w, column, toPlan, marks);
         if (!marks.empty())

@@ -1,12 +1,17 @@
-// The SVG text of a picture: panel layout, the world-to-picture map, and one group per
-// role with its presentation attributes.
+// The SVG text of a picture: panel layout, the world-to-picture map, one group per role
+// with its presentation attributes, and each glyph's outline written once and placed
+// where a text uses it.
 #include "hostsim/render/svg_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "hostsim/geometry/fonts.h"
 #include "hostsim/geometry/text_codes.h"
+#include "hostsim/progress/interrupt.h"
+#include "hostsim/progress/progress.h"
 #include "hostsim/render/svg_number.h"
 #include "hostsim/render/text_paths.h"
 
@@ -56,6 +61,17 @@ public:
     explicit Writer(std::string& out) : m_out(out) {}
 
     void number(double v) { appendSvgNumber(m_out, v); }
+    // A factor of a glyph's placing matrix: seven significant digits, so that the small
+    // scale from font units to pixels keeps its precision; false when not finite.
+    bool factor(double v)
+    {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+        if (!std::isfinite(v) || ec != std::errc())
+            return false;
+        m_out.append(buf, end);
+        return true;
+    }
     void text(std::string_view s) { m_out += s; }
 
     // Path data through `map`; false (and nothing written) when a point is not finite.
@@ -140,7 +156,8 @@ public:
         const double totalH = stacked ? panelH * static_cast<double>(n) : panelH;
 
         w.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-        w.text("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
+        w.text("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "version=\"1.1\" width=\"");
         w.number(totalW);
         w.text("\" height=\"");
         w.number(totalH);
@@ -153,13 +170,83 @@ public:
         w.text("\" height=\"");
         w.number(totalH);
         w.text("\" fill=\"#ffffff\"/>\n");
-        for (std::size_t i = 0; i < m_panels.size(); ++i)
+        writeGlyphDefinitions(w);
+        // A large drawing's picture takes a while: its shapes count as the steps. Ctrl-C
+        // stops the writing; the caller then writes no file.
+        std::size_t shapes = 0;
+        for (const SvgPanel& p : m_panels)
+            if (p.scene)
+                shapes += static_cast<std::size_t>(std::count_if(p.scene->shapes.begin(), p.scene->shapes.end(),
+                                                                 [this](const Shape& s) { return shown(s.role, m_look); }));
+        progressBegin(L"Writing the picture", shapes);
+        m_written = 0;
+        for (std::size_t i = 0; i < m_panels.size() && !interruptRequested(); ++i)
             writePanel(w, m_panels[i], places[i], band, m_panels.size() > 1);
+        progressEnd();
         w.text("</svg>\n");
         return out;
     }
 
 private:
+    // Every glyph outline the panels' texts use, once, in font units, in the order first
+    // used: id "g<n>". An outline that cannot be written (not finite) gets no id.
+    void writeGlyphDefinitions(Writer& w)
+    {
+        bool any = false;
+        for (const SvgPanel& panel : m_panels) {
+            if (!panel.scene)
+                continue;
+            for (const Shape& s : panel.scene->shapes)
+                for (const GlyphUse& g : s.glyphs) {
+                    if (m_glyphIds.count(g.outline))
+                        continue;
+                    std::string element;
+                    Writer e(element);
+                    const std::size_t id = m_glyphIds.size();
+                    e.text("<path id=\"g" + std::to_string(id) + "\" d=\"");
+                    if (!e.pathData(*g.outline, PlanAffine{})) {
+                        m_glyphIds.emplace(g.outline, kNoGlyph);
+                        continue;
+                    }
+                    e.text("\"/>\n");
+                    m_glyphIds.emplace(g.outline, id);
+                    if (!any)
+                        w.text("<defs>\n");
+                    any = true;
+                    w.text(element);
+                }
+        }
+        if (any)
+            w.text("</defs>\n");
+    }
+
+    // A text's characters, each its glyph placed by its matrix in the picture; false
+    // when none of them can be written.
+    bool glyphUses(Writer& e, const Shape& s, const PlanAffine& map)
+    {
+        bool any = false;
+        for (const GlyphUse& g : s.glyphs) {
+            const auto found = m_glyphIds.find(g.outline);
+            if (found == m_glyphIds.end() || found->second == kNoGlyph)
+                continue;
+            const PlanAffine m = map.after(g.place);
+            std::string use = "<use xlink:href=\"#g" + std::to_string(found->second) + "\" transform=\"matrix(";
+            Writer u(use);
+            bool finite = true;
+            for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+                finite = finite && u.factor(v);
+                use += ' ';
+            }
+            if (!finite)
+                continue;
+            use.back() = ')';
+            e.text(use);
+            e.text("\"/>\n");
+            any = true;
+        }
+        return any;
+    }
+
     void writePanel(Writer& w, const SvgPanel& panel, const PanelPlace& place, double band, bool framed)
     {
         const std::string id = panel.label.empty() ? std::string("drawing") : panel.label;
@@ -208,7 +295,12 @@ private:
             return;
         bool any = false;
         for (const Shape& s : scene.shapes) {
-            if (s.role != role || (!isPointRole(role) && s.path.empty()))
+            if (s.role != role)
+                continue;
+            progressAt(++m_written);
+            if ((m_written & 0xFF) == 0 && interruptRequested())
+                break;
+            if (!isPointRole(role) && s.path.empty() && s.glyphs.empty())
                 continue;
             std::string element;
             Writer e(element);
@@ -230,12 +322,21 @@ private:
                     dotData(e, p);
                 }
                 e.text("\"/>\n");
+            } else if (role == ShapeRole::Glyphs) {
+                e.text("<g");
+                attributes(e, s);
+                e.text(" fill=\"");
+                e.text(glyphFill(s.kind));
+                e.text("\">\n");
+                if (!glyphUses(e, s, map))
+                    continue;
+                e.text("</g>\n");
             } else {
                 e.text("<path");
                 attributes(e, s);
-                if (role == ShapeRole::Glyphs || role == ShapeRole::TextLines) {
+                if (role == ShapeRole::TextLines) {
                     // A text's lines take the colour of its characters.
-                    e.text(role == ShapeRole::Glyphs ? " fill=\"" : " stroke=\"");
+                    e.text(" stroke=\"");
                     e.text(glyphFill(s.kind));
                     e.text("\"");
                 }
@@ -304,6 +405,9 @@ private:
     double m_scale = 1.0;
     double m_contentW = 0.0, m_contentH = 0.0;
     std::vector<PlanAffine>* m_maps = nullptr;
+    std::size_t m_written = 0;  // shapes written so far, for the progress line
+    static constexpr std::size_t kNoGlyph = static_cast<std::size_t>(-1);
+    std::unordered_map<const std::vector<PathCommand>*, std::size_t> m_glyphIds;
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ void forEachRun(const MTextLayout& layout, double boxWidth, int column, const Pl
 }  // namespace
 
 void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLineStyle& style,
-                      const PlanAffine& frameToPlan, std::vector<PathCommand>& out)
+                      const PlanAffine& frameToPlan, std::vector<GlyphUse>& out)
 {
     if (!usable(style.height) || !usable(style.widthFactor) || chars.empty())
         return;
@@ -65,10 +65,19 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
             // Font units to the frame: x' = k*w*(pen + x) + k*tan(oblique)*y, y' = k*y,
             // then the mirrors reflect the whole line about the start point.
             const PlanAffine glyphToFrame{sx * k * w, 0.0, sx * k * slant, sy * k, sx * k * w * pen, 0.0};
-            appendMapped(outline, frameToPlan.after(glyphToFrame), out);
+            out.push_back(GlyphUse{&outline, frameToPlan.after(glyphToFrame)});
         }
         pen += font.glyph(c).advance * tracking;
     }
+}
+
+void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLineStyle& style,
+                      const PlanAffine& frameToPlan, std::vector<PathCommand>& out)
+{
+    std::vector<GlyphUse> uses;
+    appendLineGlyphs(font, chars, style, frameToPlan, uses);
+    for (const GlyphUse& g : uses)
+        appendMapped(*g.outline, g.place, out);
 }
 
 void appendLineMarks(const Font& font, std::u32string_view chars, const TextLineStyle& style,
@@ -103,7 +112,7 @@ void appendLineMarks(const Font& font, std::u32string_view chars, const TextLine
 }
 
 void appendParagraphGlyphs(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
-                           std::vector<PathCommand>& out)
+                           std::vector<GlyphUse>& out)
 {
     forEachRun(layout, boxWidth, column, frameToPlan,
                [&](const MTextRun& run, const std::u32string& chars, const TextLineStyle& style, const PlanAffine& place) {

@@ -14,11 +14,15 @@
 #include "hostsim/geometry/text_codes.h"
 #include "hostsim/geometry/text_measure.h"
 #include "hostsim/render/plan_geometry.h"
+#include "hostsim/render/scene.h"
 
 namespace qvsim {
 
 // A line of characters (already decoded) in its own frame: the start point on the
 // baseline at the origin, x the reading direction, y up; `frameToPlan` places the frame.
+void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLineStyle& style,
+                      const PlanAffine& frameToPlan, std::vector<GlyphUse>& out);
+// The same characters as one path of outlines already placed on the plan.
 void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLineStyle& style,
                       const PlanAffine& frameToPlan, std::vector<PathCommand>& out);
 
@@ -36,7 +40,7 @@ void appendLineMarks(const Font& font, std::u32string_view chars, const TextLine
 // (0 left, 1 centre, 2 right) of the attachment. Each run is drawn in its own font
 // and style, as the layout measured it.
 void appendParagraphGlyphs(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,
-                           std::vector<PathCommand>& out);
+                           std::vector<GlyphUse>& out);
 // The underlines, overlines and strike-through lines of a laid-out paragraph's runs,
 // placed as appendParagraphGlyphs places the runs.
 void appendParagraphMarks(const MTextLayout& layout, double boxWidth, int column, const PlanAffine& frameToPlan,

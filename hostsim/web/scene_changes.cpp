@@ -33,6 +33,12 @@ std::unordered_map<std::string, std::uint64_t> digests(const Scene& scene)
             for (double v : {c.x1, c.y1, c.x2, c.y2, c.x, c.y})
                 mix(h, v);
         }
+        // A glyph is its outline (one per character of a font) where it is placed.
+        for (const GlyphUse& g : s.glyphs) {
+            mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(g.outline)));
+            for (double v : {g.place.a, g.place.b, g.place.c, g.place.d, g.place.e, g.place.f})
+                mix(h, v);
+        }
     }
     return out;
 }

@@ -152,7 +152,7 @@ class TerminalTest(unittest.TestCase):
             f.write("<svg>old</svg>")
         s = self.start("big.json")
         s.send("RENDER pic.svg", "enter")
-        s.wait_for_output("Drawing objects: ", "the progress line")
+        s.wait_for_output("Writing the picture: ", "the progress line")
         s.send("ctrl_c")
         s.wait_for(r"interrupted \(Ctrl-C\).*Command:$", "the picture stopped")
         with open(old) as f:
@@ -165,7 +165,7 @@ class TerminalTest(unittest.TestCase):
         write_big_drawing(os.path.join(self.dir, "big.json"), 100000)
         s = self.start("big.json")
         s.send("RENDER pic.svg", "enter")
-        s.wait_for_output("Drawing objects: ", "the progress line")
+        s.wait_for_output("Writing the picture: ", "the progress line")
         s.send("DOCS", "enter", "DOCS", "enter")  # typed ahead
         s.wait_for(r"(Command: DOCS\n1  big\.json  \(current\)\n){2}Command:$", "both typed lines")
         self.assertTrue(os.path.isfile(os.path.join(self.dir, "pic.svg")))

@@ -47,9 +47,11 @@ TEST_F(DeepNesting, TheInnermostTextIsDrawnPickedAndSelected)
 
         const qvsim::Scene scene = qvsim::buildScene(qvsim::DrawingView::current(db));
         const qvsim::Shape* glyphs = glyphsOf(scene, "2B");
-        ASSERT_TRUE(glyphs && !glyphs->path.empty()) << "not drawn";
-        EXPECT_GE(glyphs->path.front().x, x - 0.5) << "drawn in the wrong place";
-        EXPECT_LE(glyphs->path.front().x, x + 8.0) << "drawn in the wrong place";
+        ASSERT_TRUE(glyphs && !glyphs->glyphs.empty()) << "not drawn";
+        const std::vector<qvsim::PathCommand> ink = qvsim::shapeOutline(*glyphs);
+        ASSERT_FALSE(ink.empty()) << "not drawn";
+        EXPECT_GE(ink.front().x, x - 0.5) << "drawn in the wrong place";
+        EXPECT_LE(ink.front().x, x + 8.0) << "drawn in the wrong place";
 
         const qvsim::NestedPick pick = qvsim::pickNested(db, {x + 0.5, 1.0}, 0.1);
         EXPECT_EQ(pick.entity, idOf("2B")) << "not picked";

@@ -50,7 +50,7 @@ TEST_F(LongParagraph, TwelveThousandCharactersAreAllDrawn)
     std::size_t drawn = 0;
     for (const qvsim::Shape& s : scene.shapes)
         if (s.handle == "1A" && s.role == qvsim::ShapeRole::Glyphs)
-            drawn += s.path.size();
+            drawn += qvsim::shapeOutline(s).size();
     EXPECT_EQ(drawn, expected) << "path commands of every glyph of the paragraph";
     expectNothingHeld();
 }

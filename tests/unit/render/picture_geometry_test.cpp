@@ -73,8 +73,9 @@ Fit fitOf(const Shape& glyphs, const Shape& box)
     const PlanPoint c0 = corner(box, 0), c1 = corner(box, 1), c3 = corner(box, 3);
     const Axis u = unit(c0, c1), v = unit(c0, c3);
     Fit f;
-    f.inkU = qvsim::outlineExtent(glyphs.path, u.x, u.y);
-    f.inkV = qvsim::outlineExtent(glyphs.path, v.x, v.y);
+    const std::vector<qvsim::PathCommand> ink = qvsim::shapeOutline(glyphs);
+    f.inkU = qvsim::outlineExtent(ink, u.x, u.y);
+    f.inkV = qvsim::outlineExtent(ink, v.x, v.y);
     f.boxU0 = along(c0, u);
     f.boxU1 = along(c1, u);
     f.boxV0 = along(c0, v);
@@ -151,8 +152,8 @@ TEST_F(PictureGeometry, BlockReferencesShowAttributesAndNotDefinitions)
     // The ATTDEF of the block is not drawn; the references' attributes are.
     for (const Shape& s : scene.shapes)
         EXPECT_NE(s.handle, "31B") << "a definition inside a block was drawn";
-    EXPECT_FALSE(only("31D", ShapeRole::Glyphs).path.empty());
-    EXPECT_FALSE(only("31F", ShapeRole::Glyphs).path.empty());
+    EXPECT_FALSE(only("31D", ShapeRole::Glyphs).glyphs.empty());
+    EXPECT_FALSE(only("31F", ShapeRole::Glyphs).glyphs.empty());
     // The second reference is turned 20 degrees: its outline's first side runs that way.
     const auto outlines = shapes("317", ShapeRole::Line);
     const Shape& turned = *outlines[1];
@@ -166,7 +167,7 @@ TEST_F(PictureGeometry, BlockReferencesShowAttributesAndNotDefinitions)
 TEST_F(PictureGeometry, ModelSpaceAttributeDefinitionShowsItsTagInPlace)
 {
     const Shape& glyphs = only("311", ShapeRole::Glyphs);
-    const qvsim::Extent x = qvsim::outlineExtent(glyphs.path, 1.0, 0.0);
+    const qvsim::Extent x = qvsim::outlineExtent(qvsim::shapeOutline(glyphs), 1.0, 0.0);
     ASSERT_FALSE(x.empty);
     EXPECT_NEAR(0.5 * (x.min + x.max), 104.0, 1e-6);
     const Shape& box = only("311", ShapeRole::TextBox);

@@ -59,6 +59,9 @@ int main(int argc, char** argv)
         qvbench::registerFileBenchmarks({n}, workFolder);
         qvbench::registerMemoryBenchmarks({n});
         qvbench::registerUndoBenchmarks({n});
+        // A picture of a million texts is some 1.7 GB of SVG: pictures stop at 100,000.
+        if (n <= 100'000)
+            qvbench::registerDrawingRenderBenchmarks({n});
     }
     // Paragraph lengths up to the one that once took close to a minute.
     qvbench::registerRenderBenchmarks({1'500, 3'000, 6'000, 12'000});

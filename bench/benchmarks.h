@@ -17,5 +17,7 @@ void registerMemoryBenchmarks(const std::vector<std::size_t>& sizes);
 void registerUndoBenchmarks(const std::vector<std::size_t>& sizes);
 // RENDER of one paragraph, per number of characters.
 void registerRenderBenchmarks(const std::vector<std::size_t>& chars);
+// RENDER of the whole generated drawing of each size (the plan's mix of kinds).
+void registerDrawingRenderBenchmarks(const std::vector<std::size_t>& sizes);
 
 }  // namespace qvbench

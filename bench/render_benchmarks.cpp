@@ -1,11 +1,13 @@
-// Pictures: RENDER of one paragraph of n characters, the whole picture as SVG text.
-// The time per character stays flat as the paragraph grows when drawing is linear.
+// Pictures: RENDER of one paragraph of n characters, the whole picture as SVG text
+// (the time per character stays flat as the paragraph grows when drawing is linear),
+// and RENDER of a whole generated drawing: time and picture size per text object.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/bench_host.h"
 #include "bench/benchmarks.h"
 #include "bench/summary.h"
 #include "hostsim/docs/documents.h"
@@ -60,7 +62,38 @@ void runRenderParagraph(benchmark::State& state)
     state.counters[kCounterBytes] = static_cast<double>(bytes);
 }
 
+void runRenderDrawing(benchmark::State& state)
+{
+    BenchHost& host = BenchHost::instance();
+    host.useDrawing(static_cast<std::size_t>(state.range(0)));
+    const qvsim::Document* doc = qvsim::currentDocument();
+    if (!doc) {
+        state.SkipWithError("no drawing is current");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string svg = qvsim::renderDrawingSvgText(*doc, qvsim::RenderOptions{});
+        bytes = svg.size();
+        benchmark::DoNotOptimize(svg.data());
+    }
+    const auto texts = static_cast<double>(host.counts().texts);
+    state.counters[kCounterTexts] = texts;
+    state.counters[kCounterSvgBytes] = static_cast<double>(bytes);
+    state.counters["ns_per_text"] = benchmark::Counter(texts * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
+
+void registerDrawingRenderBenchmarks(const std::vector<std::size_t>& sizes)
+{
+    for (std::size_t n : sizes)
+        benchmark::RegisterBenchmark(kRenderDrawing, runRenderDrawing)
+            ->Arg(static_cast<std::int64_t>(n))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+}
 
 void registerRenderBenchmarks(const std::vector<std::size_t>& chars)
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <unistd.h>
@@ -213,6 +214,26 @@ void printSummary(const std::vector<Measurement>& measurements)
         for (const auto& [n, ns] : renderNs)
             std::printf("| %s | %s | %s |\n", grouped(n).c_str(), fixed(ns / 1e6, 2).c_str(),
                         fixed(ns / static_cast<double>(n), 0).c_str());
+    }
+
+    // RENDER of the whole drawing, the fastest run of each size.
+    std::map<long long, std::pair<double, double>> drawingRender;  // ns, SVG bytes
+    for (const Measurement& m : measurements) {
+        const auto texts = m.counters.find(kCounterTexts);
+        const auto bytes = m.counters.find(kCounterSvgBytes);
+        if (m.family != kRenderDrawing || texts == m.counters.end() || bytes == m.counters.end())
+            continue;
+        const auto n = static_cast<long long>(texts->second);
+        if (!drawingRender.count(n) || m.nsPerIteration < drawingRender[n].first)
+            drawingRender[n] = {m.nsPerIteration, bytes->second};
+    }
+    if (!drawingRender.empty()) {
+        std::printf("\n## Pictures: RENDER of the whole drawing (the SVG text)\n\n");
+        std::printf("| text objects | ms | ns per text | SVG MB | SVG bytes per text |\n|---:|---:|---:|---:|---:|\n");
+        for (const auto& [n, r] : drawingRender)
+            std::printf("| %s | %s | %s | %s | %s |\n", grouped(n).c_str(), fixed(r.first / 1e6, 1).c_str(),
+                        fixed(r.first / static_cast<double>(n), 0).c_str(), fixed(r.second / 1e6, 1).c_str(),
+                        fixed(r.second / static_cast<double>(n), 0).c_str());
     }
 
     // Each target over every size measured: the worst figure decides.

@@ -31,12 +31,15 @@ inline constexpr const char* kLoad = "load";
 inline constexpr const char* kSave = "save";
 inline constexpr const char* kMemory = "memory";
 inline constexpr const char* kRenderParagraph = "RENDER_paragraph";
+inline constexpr const char* kRenderDrawing = "RENDER_drawing";
 
 // Counter names every benchmark sets: the drawing's text objects, and the file size.
 inline constexpr const char* kCounterTexts = "texts";
 inline constexpr const char* kCounterBytes = "file_bytes";
 // The render benchmark's paragraph length in characters.
 inline constexpr const char* kCounterChars = "chars";
+// The whole-drawing render benchmark's picture, bytes.
+inline constexpr const char* kCounterSvgBytes = "svg_bytes";
 // The memory benchmark's counters, bytes per text object.
 inline constexpr const char* kCounterHeldAfterLoad = "held_B_per_text";
 inline constexpr const char* kCounterHeldAfterCommand = "held_after_cmd_B_per_text";

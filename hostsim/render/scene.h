@@ -25,10 +25,14 @@ enum class ShapeRole {
 
 // One character of a text: its glyph's outline (font units, held by the font's cache)
 // and the map that places it on the plan. A text's characters share their glyphs, so a
-// picture writes each outline once and places it where it is used.
+// picture writes each outline once and places it where it is used. The characters of
+// one line of one style (a run) differ only by the pen, in font units along the line:
+// a picture places the run once and each character by its pen.
 struct GlyphUse {
     const std::vector<PathCommand>* outline = nullptr;
     PlanAffine place;
+    double pen = 0.0;
+    bool startsRun = false;  // the first character of its run
 };
 
 struct Shape {

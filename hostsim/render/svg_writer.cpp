@@ -220,30 +220,52 @@ private:
             w.text("</defs>\n");
     }
 
-    // A text's characters, each its glyph placed by its matrix in the picture; false
-    // when none of them can be written.
+    // A text's characters: each run placed once by its matrix in the picture, each of
+    // its characters a use of its glyph moved along the run by its pen; false when none
+    // can be written.
     bool glyphUses(Writer& e, const Shape& s, const PlanAffine& map)
     {
-        bool any = false;
+        bool any = false, inRun = false;
+        double runPen = 0.0;
+        PlanAffine runPlace;
+        const auto sameLinear = [](const PlanAffine& x, const PlanAffine& y) {
+            return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d;
+        };
         for (const GlyphUse& g : s.glyphs) {
             const auto found = m_glyphIds.find(g.outline);
             if (found == m_glyphIds.end() || found->second == kNoGlyph)
                 continue;
-            const PlanAffine m = map.after(g.place);
-            std::string use = "<use xlink:href=\"#g" + std::to_string(found->second) + "\" transform=\"matrix(";
-            Writer u(use);
-            bool finite = true;
-            for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-                finite = finite && u.factor(v);
-                use += ' ';
+            if (!inRun || g.startsRun || !sameLinear(g.place, runPlace)) {
+                const PlanAffine m = map.after(g.place);
+                std::string group = "<g transform=\"matrix(";
+                Writer u(group);
+                bool finite = true;
+                for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+                    finite = finite && u.factor(v);
+                    group += ' ';
+                }
+                if (!finite)
+                    continue;
+                group.back() = ')';
+                if (inRun)
+                    e.text("</g>\n");
+                e.text(group);
+                e.text("\">\n");
+                inRun = true;
+                runPen = g.pen;
+                runPlace = g.place;
             }
-            if (!finite)
-                continue;
-            use.back() = ')';
-            e.text(use);
-            e.text("\"/>\n");
+            e.text("<use xlink:href=\"#g" + std::to_string(found->second) + "\"");
+            if (const double x = g.pen - runPen; x != 0.0) {
+                e.text(" x=\"");
+                e.number(x);
+                e.text("\"");
+            }
+            e.text("/>\n");
             any = true;
         }
+        if (inRun)
+            e.text("</g>\n");
         return any;
     }
 

@@ -59,13 +59,15 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
     const double sy = style.mirrorY ? -1.0 : 1.0;
     const double tracking = usable(style.tracking) ? style.tracking : 1.0;
     double pen = 0.0;  // font units
+    bool first = true;
     for (char32_t c : chars) {
         const std::vector<PathCommand>& outline = font.outline(c);
         if (!outline.empty()) {
             // Font units to the frame: x' = k*w*(pen + x) + k*tan(oblique)*y, y' = k*y,
             // then the mirrors reflect the whole line about the start point.
             const PlanAffine glyphToFrame{sx * k * w, 0.0, sx * k * slant, sy * k, sx * k * w * pen, 0.0};
-            out.push_back(GlyphUse{&outline, frameToPlan.after(glyphToFrame)});
+            out.push_back(GlyphUse{&outline, frameToPlan.after(glyphToFrame), pen, first});
+            first = false;
         }
         pen += font.glyph(c).advance * tracking;
     }

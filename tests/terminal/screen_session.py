@@ -88,13 +88,14 @@ class ScreenSession:
             self.child.terminate(force=True)
 
 
-def write_big_drawing(path, count):
-    """A drawing of `count` single-line texts, each its own handle."""
+def write_big_drawing(path, count, words=1):
+    """A drawing of `count` single-line texts, each its own handle; `words` times the
+    label in each, so that its picture takes longer to write."""
     entities = []
     for i in range(count):
         entities.append({
             "type": "TEXT", "handle": format(0x1000 + i, "X"), "layer": "0", "normal": [0, 0, 1],
-            "annotative": False, "text": f"Label {i}", "style": "Standard",
+            "annotative": False, "text": " ".join([f"Label {i}"] * words), "style": "Standard",
             "position": [float(i % 500) * 300, float(i // 500) * 300, 0], "alignmentPoint": [0, 0, 0],
             "height": 100, "rotation": 0, "widthFactor": 1, "oblique": 0,
             "horizontalMode": 0, "verticalMode": 0})

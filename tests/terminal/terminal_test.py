@@ -146,7 +146,7 @@ class TerminalTest(unittest.TestCase):
         self.quit(s)
 
     def test_ctrl_c_during_a_long_picture_keeps_the_old_file(self):
-        write_big_drawing(os.path.join(self.dir, "big.json"), 100000)
+        write_big_drawing(os.path.join(self.dir, "big.json"), 100000, words=4)
         old = os.path.join(self.dir, "pic.svg")
         with open(old, "w") as f:
             f.write("<svg>old</svg>")
@@ -162,7 +162,7 @@ class TerminalTest(unittest.TestCase):
         self.quit(s)
 
     def test_lines_typed_while_the_host_works_are_kept(self):
-        write_big_drawing(os.path.join(self.dir, "big.json"), 100000)
+        write_big_drawing(os.path.join(self.dir, "big.json"), 100000, words=4)
         s = self.start("big.json")
         s.send("RENDER pic.svg", "enter")
         s.wait_for_output("Writing the picture: ", "the progress line")

@@ -21,7 +21,7 @@ namespace {
 
 // Room over what the host uses once started: plenty for the small drawing, its save
 // and the commands, too little for either large piece of work (the picture needs about
-// 400 MB, the large drawing's file alone 80 MB, read and kept).
+// 160 MB, the large drawing's file alone 80 MB, read and kept).
 constexpr unsigned long long kMargin = 96ull << 20;
 
 class MemoryLimit : public ::testing::Test {
@@ -33,9 +33,10 @@ protected:
         dir = fs::temp_directory_path() / ("qvhx_memory_limit_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // The open drawing: one text, and a paragraph whose picture takes ~400 MB.
+        // The open drawing: one text, and a paragraph of a million characters whose
+        // picture takes ~160 MB (each glyph is written once, each character a use of it).
         std::string words;
-        while (words.size() < 200000)
+        while (words.size() < 1000000)
             words += "lorem ipsum dolor sit amet ";
         std::ofstream(dir / "open.json") << qvtest::drawingText(
             qvtest::textEntity("2A", "kept", 0, 0, 2.5) + ",\n" + qvtest::mtextEntity("2B", words, 0, -10, 200, 2.5));

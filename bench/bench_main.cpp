@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         qvbench::registerFileBenchmarks({n}, workFolder);
         qvbench::registerMemoryBenchmarks({n});
         qvbench::registerUndoBenchmarks({n});
-        // A picture of a million texts is some 1.7 GB of SVG: pictures stop at 100,000.
+        // A picture of a million texts is some 0.9 GB of SVG: pictures stop at 100,000.
         if (n <= 100'000)
             qvbench::registerDrawingRenderBenchmarks({n});
     }

@@ -225,17 +225,15 @@ private:
     // can be written.
     bool glyphUses(Writer& e, const Shape& s, const PlanAffine& map)
     {
-        bool any = false, inRun = false;
+        bool any = false, inRun = false, runStarts = false;
         double runPen = 0.0;
-        PlanAffine runPlace;
-        const auto sameLinear = [](const PlanAffine& x, const PlanAffine& y) {
-            return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d;
-        };
         for (const GlyphUse& g : s.glyphs) {
+            // A run starts a group even when its first character cannot be written.
+            runStarts = runStarts || g.startsRun;
             const auto found = m_glyphIds.find(g.outline);
             if (found == m_glyphIds.end() || found->second == kNoGlyph)
                 continue;
-            if (!inRun || g.startsRun || !sameLinear(g.place, runPlace)) {
+            if (!inRun || runStarts) {
                 const PlanAffine m = map.after(g.place);
                 std::string group = "<g transform=\"matrix(";
                 Writer u(group);
@@ -252,8 +250,8 @@ private:
                 e.text(group);
                 e.text("\">\n");
                 inRun = true;
+                runStarts = false;
                 runPen = g.pen;
-                runPlace = g.place;
             }
             e.text("<use xlink:href=\"#g" + std::to_string(found->second) + "\"");
             if (const double x = g.pen - runPen; x != 0.0) {

@@ -19,6 +19,20 @@ constexpr double kMaxOblique = 85.0 * std::numbers::pi / 180.0;
 
 bool usable(double v) { return std::isfinite(v) && v > 0.0; }
 
+// How a line of a style lies in its frame: font units times `scale` (k, with the width
+// factor w and the mirrors) along x, `slant` of y added to x, the pen's advance per
+// character times `tracking`.
+struct LineFrame {
+    double k, w, slant, sx, sy, tracking;
+    LineFrame(const Font& font, const TextLineStyle& style)
+        : k(style.height / font.capHeight()), w(style.widthFactor),
+          slant(std::tan(std::isfinite(style.oblique) ? std::clamp(style.oblique, -kMaxOblique, kMaxOblique) : 0.0)),
+          sx(style.mirrorX ? -1.0 : 1.0), sy(style.mirrorY ? -1.0 : 1.0),
+          tracking(usable(style.tracking) ? style.tracking : 1.0)
+    {
+    }
+};
+
 // Where each line is drawn, in text heights above the baseline.
 constexpr double kUnderlineAt = -0.2, kOverlineAt = 1.2, kStrikeAt = 0.5;
 static_assert(kTextUnderline == kUnderline && kTextOverline == kOverline,
@@ -51,13 +65,7 @@ void appendLineGlyphs(const Font& font, std::u32string_view chars, const TextLin
 {
     if (!usable(style.height) || !usable(style.widthFactor) || chars.empty())
         return;
-    const double oblique = std::isfinite(style.oblique) ? std::clamp(style.oblique, -kMaxOblique, kMaxOblique) : 0.0;
-    const double k = style.height / font.capHeight();
-    const double w = style.widthFactor;
-    const double slant = std::tan(oblique);
-    const double sx = style.mirrorX ? -1.0 : 1.0;
-    const double sy = style.mirrorY ? -1.0 : 1.0;
-    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
+    const auto [k, w, slant, sx, sy, tracking] = LineFrame(font, style);
     double pen = 0.0;  // font units
     bool first = true;
     for (char32_t c : chars) {
@@ -88,11 +96,8 @@ void appendLineMarks(const Font& font, std::u32string_view chars, const TextLine
 {
     if (lines.empty() || !usable(style.height) || !usable(style.widthFactor) || chars.empty())
         return;
-    const double k = style.height / font.capHeight();
-    const double w = style.widthFactor;
-    const double sx = style.mirrorX ? -1.0 : 1.0;
-    const double sy = style.mirrorY ? -1.0 : 1.0;
-    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
+    const LineFrame f(font, style);
+    const double k = f.k, w = f.w, sx = f.sx, sy = f.sy, tracking = f.tracking;
     // The pen before each character and after the last, in font units.
     std::vector<double> pens(chars.size() + 1, 0.0);
     for (std::size_t i = 0; i < chars.size(); ++i)

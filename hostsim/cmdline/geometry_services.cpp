@@ -143,10 +143,11 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     using namespace qvsim;
     // The groups the box needs, each the first of its code, found in one walk.
     const resbuf *type = nullptr, *text = nullptr, *styleNode = nullptr, *h = nullptr, *wf = nullptr,
-                 *ob = nullptr, *flagsNode = nullptr;
+                 *ob = nullptr, *flagsNode = nullptr, *nameNode = nullptr;
     for (const resbuf* n = entity; n; n = n->rbnext) {
         const resbuf** slot = nullptr;
         switch (n->restype) {
+        case -1: slot = &nameNode; break;
         case 0: slot = &type; break;
         case 1: slot = &text; break;
         case 7: slot = &styleNode; break;
@@ -195,7 +196,12 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // from, the second at the end it runs to, so a backward text (which runs towards -x)
     // answers its xMax first. The second corner's x is then the far end of the baseline
     // that aligned and fit text reach to.
-    const TextLineBox box = measureLine(spec, db);
+    // A list of a text in the drawing is measured through that text's memo, which
+    // answers only for the values it was measured with.
+    const QvDbImpObject* named = nameNode ? resolveEntityName(nameNode->resval.rlname) : nullptr;
+    const TextLineBox box = named && !named->erased && isSingleLineText(named->kind)
+                                ? measureLineOf(asTextRecord(*named), spec, db)
+                                : measureLine(spec, db);
     const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
     lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
     upperRight = QvGePoint3d(farX, box.yMax, 0.0);

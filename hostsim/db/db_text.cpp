@@ -120,7 +120,10 @@ Qvhx::ErrorStatus QvDbText::setTextString(const wchar_t* text)
 {
     if (!text)
         return Qvhx::eInvalidInput;
-    return change(this, &TextRecord::text, std::wstring(text));
+    const Qvhx::ErrorStatus es = change(this, &TextRecord::text, std::wstring(text));
+    if (es == Qvhx::eOk)
+        rec(this).boxMemo = {};  // the box was the old text's
+    return es;
 }
 
 const wchar_t* QvDbText::textStyleName() const

@@ -146,6 +146,18 @@ private:
     std::unique_ptr<std::wstring> m_text;
 };
 
+// The box of a single-line text with what it was measured from (text_metrics.h): the
+// font and the line's sizes are kept and compared by value; the text is the record's
+// own, and a change of it forgets the memo. Asked for again with the same inputs, the
+// box is answered without measuring the characters again.
+struct TextBoxMemo {
+    const void* font = nullptr;  // null: nothing measured yet
+    std::uint32_t fontGeneration = 0;
+    bool mirrorX = false, mirrorY = false;
+    double height = 0.0, widthFactor = 0.0, oblique = 0.0;
+    double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0, advance = 0.0;
+};
+
 // TEXT, ATTDEF and ATTRIB. Points are world coordinates; the rotation is measured in
 // the text's own system (its normal's arbitrary axes).
 class TextRecord final : public RecordOf<TextRecord> {
@@ -163,7 +175,8 @@ public:
     bool mirrorX = false;  // backward
     bool mirrorY = false;  // upside down
     NameRef style = nullptr;
-    std::wstring text;
+    std::wstring text;  // a change of the text forgets boxMemo
+    mutable TextBoxMemo boxMemo;
     RareText tag;     // ATTDEF, ATTRIB
     RareText prompt;  // ATTDEF
 };

@@ -11,7 +11,9 @@
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/faults/faults.h"
 
-#if defined(__has_include)
+// A build for counting instructions under valgrind sets QVHX_HAVE_MEMCHECK=0, so the
+// marks do not count.
+#if !defined(QVHX_HAVE_MEMCHECK) && defined(__has_include)
 #  if __has_include(<valgrind/memcheck.h>)
 #    include <valgrind/memcheck.h>
 #    define QVHX_HAVE_MEMCHECK 1
@@ -139,8 +141,9 @@ void markLink(resbuf*) {}
 #endif
 
 // A new chunk of free slots. The chunks are kept for good: a list may be released
-// while the process ends.
-resbuf* grow()
+// while the process ends. Out of line, so that taking a node stays a few instructions
+// with no registers of its own to save.
+[[gnu::noinline, gnu::cold]] resbuf* grow()
 {
     static auto* chunks = new std::vector<std::unique_ptr<Slot[]>>;
     auto chunk = std::make_unique<Slot[]>(kChunk);
@@ -153,9 +156,9 @@ resbuf* grow()
     return &chunks->back()[0].node;
 }
 
-resbuf* takeNode()
+inline resbuf* takeNode()
 {
-    if (!g_free)
+    if (!g_free) [[unlikely]]
         g_free = grow();
     resbuf* n = g_free;
     if (g_underValgrind)
@@ -193,17 +196,27 @@ void giveList(resbuf* head, resbuf* last)
 // Compares addresses only: a node a caller made elsewhere is never read past its end.
 bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
 
-resbuf* newResbufNode(int code)
+namespace {
+
+// A zeroed node for a code already known to be good; the caller counts it.
+inline resbuf* zeroedNode(int code)
 {
-    if (resValueKind(code) == ResValueKind::Unknown)
-        return nullptr;
     resbuf* n = takeNode();
     std::memset(n, 0, sizeof(resbuf));
     // Group 0 handed over as its own type code is stored as the group itself.
     n->restype = static_cast<short>(code == TypeDxf0 ? 0 : code);
+    return n;
+}
+
+}  // namespace
+
+resbuf* newResbufNode(int code)
+{
+    if (resValueKind(code) == ResValueKind::Unknown)
+        return nullptr;
     static Accounting& counts = accounting();
     ++counts.resbufNodes;
-    return n;
+    return zeroedNode(code);
 }
 
 void setResString(resbuf* node, std::wstring_view text)
@@ -226,17 +239,32 @@ wchar_t* copyResString(std::wstring_view text)
     return s;
 }
 
+void ResbufListBuilder::count()
+{
+    accounting().resbufNodes += m_made;
+    m_made = 0;
+}
+
 ResbufListBuilder::~ResbufListBuilder()
 {
+    count();
     if (m_head)
         qvutRelRb(m_head);
 }
 
-resbuf* ResbufListBuilder::add(short code)
+// Every entity list is some twenty of these: the node is made and linked here, in line.
+inline resbuf* ResbufListBuilder::add(short code)
 {
-    resbuf* n = newResbufNode(code);
-    node(n);
-    return n;  // null for an unknown code: nothing was appended
+    if (resValueKind(code) == ResValueKind::Unknown)
+        return nullptr;  // nothing is appended
+    resbuf* n = zeroedNode(code);
+    ++m_made;
+    if (m_tail)
+        m_tail->rbnext = n;
+    else
+        m_head = n;
+    m_tail = n;
+    return n;
 }
 
 ResbufListBuilder& ResbufListBuilder::node(resbuf* n)
@@ -306,6 +334,7 @@ ResbufListBuilder& ResbufListBuilder::name(short code, const std::int64_t words[
 
 resbuf* ResbufListBuilder::take()
 {
+    count();
     resbuf* head = m_head;
     m_head = m_tail = nullptr;
     return head;

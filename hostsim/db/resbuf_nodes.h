@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "host/qvge.h"
@@ -56,8 +57,10 @@ public:
 
 private:
     resbuf* add(short code);
+    void count();  // adds the nodes made since to the host's count
     resbuf* m_head = nullptr;
     resbuf* m_tail = nullptr;
+    std::int64_t m_made = 0;
 };
 
 }  // namespace qvsim

@@ -1,6 +1,8 @@
 // Text measures of records through the geometry library's fonts.
 #include "hostsim/db/text_metrics.h"
 
+#include <cstring>
+
 #include "hostsim/db/database.h"
 
 namespace qvsim {
@@ -33,9 +35,42 @@ TextLineBox measureLine(const LineSpec& spec, const Database* db)
     return measureTextLine(fontOf(spec.style, db), spec.text, spec.line);
 }
 
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
+{
+    if (spec.text != std::wstring_view(t.text) || spec.line.tracking != 1.0)
+        return measureLine(spec, db);
+    const Font& font = fontOf(spec.style, db);
+    const auto generation = static_cast<std::uint32_t>(fontCacheGeneration());
+    TextBoxMemo& memo = t.boxMemo;
+    const TextLineStyle& line = spec.line;
+    if (memo.font == &font && memo.fontGeneration == generation && sameBits(memo.height, line.height) &&
+        sameBits(memo.widthFactor, line.widthFactor) && sameBits(memo.oblique, line.oblique) &&
+        memo.mirrorX == line.mirrorX && memo.mirrorY == line.mirrorY) {
+        TextLineBox box;
+        box.xMin = memo.xMin;
+        box.yMin = memo.yMin;
+        box.xMax = memo.xMax;
+        box.yMax = memo.yMax;
+        box.advance = memo.advance;
+        box.mirroredX = line.mirrorX;
+        box.mirroredY = line.mirrorY;
+        return box;
+    }
+    const TextLineBox box = measureTextLine(font, spec.text, line);
+    memo = {&font, generation, line.mirrorX, line.mirrorY, line.height, line.widthFactor, line.oblique,
+            box.xMin, box.yMin, box.xMax, box.yMax, box.advance};
+    return box;
+}
+
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db)
 {
-    return measureLine({t.style, t.text, lineStyleOf(t)}, db);
+    return measureLineOf(t, {t.style, t.text, lineStyleOf(t)}, db);
 }
 
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db)

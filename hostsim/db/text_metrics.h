@@ -27,6 +27,11 @@ struct LineSpec {
 
 // The box of a single-line text in its unrotated frame, relative to its start point.
 TextLineBox measureLine(const LineSpec& spec, const Database* db);
+// The same for a line whose text is the record's own (a list of the record, as the
+// record's entity list gives it): the record's memo answers it when the font and sizes
+// are those it was measured with, and keeps the new box otherwise. A spec with another
+// text is measured as measureLine does.
+TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db);
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db);
 TextLineStyle lineStyleOf(const TextRecord& t);
 

@@ -167,10 +167,27 @@ double angleOfDirection(const QvGeVector3d& normal, const QvGeVector3d& directio
     return a;
 }
 
+namespace {
+// True when the linear part is exactly the identity: the matrix only moves.
+bool movesOnly(const QvGeMatrix3d& m)
+{
+    const auto& e = m.entry;
+    return e[0][0] == 1.0 && e[1][1] == 1.0 && e[2][2] == 1.0 && e[0][1] == 0.0 && e[0][2] == 0.0 &&
+           e[1][0] == 0.0 && e[1][2] == 0.0 && e[2][0] == 0.0 && e[2][1] == 0.0;
+}
+}  // namespace
+
 Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d& m)
 {
     if (!isAffineAndFinite(m))
         return Qvhx::eInvalidInput;
+    // A move (each text a command puts back in place takes one) is neither singular nor
+    // scaled nor a reflection: only what it makes of the points is left to check.
+    if (movesOnly(m)) {
+        if (!resultsFinite(record, m, m.scale()))
+            return Qvhx::eInvalidInput;
+        return record.kind == EntityKind::Opaque ? Qvhx::eNotApplicable : Qvhx::eOk;
+    }
     if (m.isSingular())
         return Qvhx::eCannotBeSingular;
     if (!resultsFinite(record, m, m.scale()))

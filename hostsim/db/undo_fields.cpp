@@ -109,7 +109,9 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
     std::size_t at = start + 8;
     int field = 0;
     bool contentsChanged = false;
-    const void* contents = target.kind == EntityKind::MText ? &asMTextRecord(target).contents : nullptr;
+    const void* contents = target.kind == EntityKind::MText          ? &asMTextRecord(target).contents
+                           : isSingleLineText(target.kind) ? &asTextRecord(target).text
+                                                                      : nullptr;
     forEachStateField(target.kind, [&](auto& live) {
         using T = std::remove_reference_t<decltype(live)>;
         if (mask & (1u << field)) {
@@ -119,10 +121,13 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
         }
         ++field;
     }, target);
-    // A paragraph's size memo tells every other field it was measured from apart by
-    // value (a size restored by undo finds its size again), the contents by length only.
-    if (contentsChanged)
+    // A paragraph's size memo and a text's box memo tell every other field they were
+    // measured from apart by value (a size restored by undo finds its box again); the
+    // text itself is not compared.
+    if (contentsChanged && target.kind == EntityKind::MText)
         asMTextRecord(target).sizeMemo = MTextSizeMemo{};
+    else if (contentsChanged)
+        asTextRecord(target).boxMemo = TextBoxMemo{};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "host/qvdb.h"
@@ -11,6 +12,7 @@
 #include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/files/drawing_fields.h"
@@ -132,6 +134,100 @@ TEST_F(FastPaths, RememberedLineBoxIsTheFreshBox)
             EXPECT_TRUE(same(qvsim::measureTextLine(font, text, style), fresh(text, style)));
             EXPECT_TRUE(same(qvsim::measureTextLine(font, L"Label 12", plain), fresh(L"Label 12", plain)));
         }
+}
+
+// A text's box is kept in the text with what it was measured from. Whatever changes
+// (its characters, sizes, mirrors, style, an undo), or whatever a caller puts into the
+// list it passes, the box answered is the box a fresh measure gives.
+TEST_F(FastPaths, RememberedTextBoxFollowsEveryChange)
+{
+    const QvDbObjectId id = idOf("1B");
+    auto record = [&]() -> const qvsim::TextRecord& { return qvsim::asTextRecord(*qvsim::resolveObjectId(id)); };
+    auto fresh = [&](const qvsim::TextRecord& t, std::wstring_view text, double height) {
+        std::u32string chars;
+        qvsim::decodeDrawnChars(text, chars);
+        qvsim::TextLineStyle style = qvsim::lineStyleOf(t);
+        style.height = height;
+        const qvsim::TextLineBox b = qvsim::measureCodePoints(qvsim::fontOf(t.style, &db()), chars, style);
+        // qvedTextBox answers the corner the text starts from first.
+        return t.mirrorX ? std::pair{b.xMax, b.xMin} : std::pair{b.xMin, b.xMax};
+    };
+    // The list as qvdbEntGet gives it, with `edit` applied, through qvedTextBox.
+    auto boxOfList = [&](auto edit) {
+        EntityName name = {0, 0};
+        EXPECT_EQ(qvdbGetXelName(name, id), Qvhx::eOk);
+        resbuf* list = qvdbEntGet(name);
+        edit(list);
+        QvGePoint3d a, b;
+        EXPECT_EQ(qvedTextBox(list, a, b), ResultNormal);
+        qvutRelRb(list);
+        return std::pair{a.x, b.x};
+    };
+    auto asLoaded = [](resbuf*) {};
+    auto expectFresh = [&](const char* when) {
+        const qvsim::TextRecord& t = record();
+        EXPECT_EQ(boxOfList(asLoaded), fresh(t, t.text, t.height)) << when;
+        EXPECT_EQ(boxOfList(asLoaded), fresh(t, t.text, t.height)) << when << ", asked again";
+        const qvsim::TextLineBox box = qvsim::measureTextRecord(t, &db());
+        const qvsim::TextLineBox again = qvsim::measureTextRecord(t, &db());
+        EXPECT_EQ(box.xMax, again.xMax) << when;
+        EXPECT_EQ(t.mirrorX ? box.xMin : box.xMax, fresh(t, t.text, t.height).second) << when;
+    };
+    expectFresh("as loaded");
+
+    // What a caller writes into the list is measured, not what the text holds; the
+    // text's own box is still its own afterwards.
+    auto findNode = [](resbuf* list, short code) {
+        for (resbuf* n = list; n; n = n->rbnext)
+            if (n->restype == code)
+                return n;
+        return static_cast<resbuf*>(nullptr);
+    };
+    EXPECT_EQ(boxOfList([&](resbuf* l) { findNode(l, 40)->resval.rreal = 7.0; }),
+              fresh(record(), record().text, 7.0));
+    EXPECT_EQ(boxOfList([&](resbuf* l) {
+                  // The same number of characters, others in their place.
+                  qvsim::setResString(findNode(l, 1), L"Centred!");
+              }),
+              fresh(record(), L"Centred!", record().height));
+    expectFresh("after lists that differ from the text");
+
+    QvDbText* text = nullptr;
+    ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(text->setTextString(L"Centrers"), Qvhx::eOk);  // the same length
+    text->close();
+    expectFresh("after a new text of the same length");
+    struct Change {
+        const char* what;
+        std::function<Qvhx::ErrorStatus(QvDbText*)> make;
+    };
+    const Change changes[] = {
+        {"height", [](QvDbText* t) { return t->setHeight(4.0); }},
+        {"width factor", [](QvDbText* t) { return t->setWidthFactor(0.6); }},
+        {"oblique angle", [](QvDbText* t) { return t->setOblique(0.3); }},
+        {"mirrored in X", [](QvDbText* t) { return t->mirrorInX(true); }},
+        {"mirrored in Y", [](QvDbText* t) { return t->mirrorInY(true); }},
+        {"style", [](QvDbText* t) { return t->setTextStyleName(L"Narrow"); }},
+        {"scaled", [](QvDbText* t) { return t->transformBy(QvGeMatrix3d::scaling(2.0)); }},
+    };
+    for (const Change& c : changes) {
+        ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(c.make(text), Qvhx::eOk) << c.what;
+        text->close();
+        expectFresh(c.what);
+    }
+
+    // Undo brings back the text and a box that fits it.
+    qvsim::beginCommand(db());
+    ASSERT_EQ(qvdbOpenObject(text, id, QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(text->setTextString(L"Wwwwwwww"), Qvhx::eOk);
+    text->close();
+    expectFresh("changed in a command");
+    qvsim::endCommand(db());
+    ASSERT_TRUE(qvsim::undoLastCommand(db()));
+    EXPECT_EQ(record().text, L"Centrers");
+    expectFresh("after undo");
+    expectNothingHeld();
 }
 
 // Upright text takes each glyph's extent from its metrics; it must be the extent the

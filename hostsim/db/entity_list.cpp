@@ -2,6 +2,8 @@
 #include "hostsim/db/entity_list.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
@@ -24,7 +26,75 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
     return p.transformBy(worldToEntity(normal));
 }
 
-void addText(ResbufListBuilder& l, const TextRecord& t)
+// Writes the groups of a list whose nodes were made together (newResbufChain), one
+// after the other, each node in place: an entity list's length is known from its kind
+// before it is made, and a module asks for one list per text twice in a command.
+class ListWriter {
+public:
+    explicit ListWriter(resbuf* head) : m_next(head) {}
+    ListWriter& real(short code, double v)
+    {
+        take(code)->resval.rreal = v;
+        return *this;
+    }
+    ListWriter& point(short code, const QvGePoint3d& p)
+    {
+        resbuf* n = take(code);
+        n->resval.rpoint[0] = p.x;
+        n->resval.rpoint[1] = p.y;
+        n->resval.rpoint[2] = p.z;
+        return *this;
+    }
+    ListWriter& point(short code, const QvGeVector3d& v) { return point(code, QvGePoint3d(v.x, v.y, v.z)); }
+    ListWriter& shortInt(short code, int v)
+    {
+        take(code)->resval.rint = static_cast<short>(v);
+        return *this;
+    }
+    ListWriter& string(short code, std::wstring_view text)
+    {
+        setResString(take(code), text);
+        return *this;
+    }
+    ListWriter& name(short code, const std::int64_t words[2])
+    {
+        resbuf* n = take(code);
+        n->resval.rlname[0] = words[0];
+        n->resval.rlname[1] = words[1];
+        return *this;
+    }
+    bool done() const { return m_next == nullptr; }
+
+private:
+    resbuf* take(short code)
+    {
+        resbuf* n = m_next;
+        m_next = n->rbnext;
+        n->restype = code;
+        return n;
+    }
+    resbuf* m_next;
+};
+
+// The groups every kind starts with (-1, 0, 5, 8), and what each kind adds.
+constexpr std::size_t kCommonGroups = 4;
+
+std::size_t groupsOf(const QvDbImpObject& r)
+{
+    switch (r.kind) {
+    case EntityKind::Text: return 12;
+    case EntityKind::Attribute: return 13;
+    case EntityKind::AttributeDefinition: return 14;
+    case EntityKind::MText: return 10;
+    case EntityKind::RText: return 6;
+    case EntityKind::BlockReference: return 8;
+    case EntityKind::Line: return 3;
+    case EntityKind::Opaque: return 0;  // what it holds is the file's, not the host's
+    }
+    return 0;
+}
+
+void addText(ListWriter& l, const TextRecord& t)
 {
     // Both points go through the same matrix: it is made once.
     const QvGeMatrix3d toOwn = worldToEntity(t.normal);
@@ -47,7 +117,7 @@ void addText(ResbufListBuilder& l, const TextRecord& t)
         l.string(3, t.prompt);
 }
 
-void addMText(ResbufListBuilder& l, const MTextRecord& m)
+void addMText(ListWriter& l, const MTextRecord& m)
 {
     l.point(10, m.location)
         .real(40, m.textHeight)
@@ -79,7 +149,8 @@ resbuf* entityList(const QvDbImpObject& r)
         return nullptr;
     EntityName name;
     entityNameOf(objectIdOf(r), name);
-    ResbufListBuilder l;
+    resbuf* head = newResbufChain(kCommonGroups + groupsOf(r));
+    ListWriter l(head);
     // The handle's hex digits are written straight into the node's string.
     wchar_t handle[17];
     std::size_t digits = 0;
@@ -119,9 +190,10 @@ resbuf* entityList(const QvDbImpObject& r)
         l.point(10, ln.start).point(11, ln.end).point(210, ln.normal);
         break;
     }
-    case EntityKind::Opaque: break;  // what it holds is the file's, not the host's
+    case EntityKind::Opaque: break;
     }
-    return l.take();
+    assert(l.done());  // groupsOf counts what each kind writes
+    return head;
 }
 
 }  // namespace qvsim

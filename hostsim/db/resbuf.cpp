@@ -219,6 +219,27 @@ resbuf* newResbufNode(int code)
     return zeroedNode(code);
 }
 
+resbuf* newResbufChain(std::size_t count)
+{
+    resbuf* head = nullptr;
+    resbuf** link = &head;
+    std::size_t made = 0;
+    try {
+        for (; made < count; ++made) {
+            resbuf* n = takeNode();
+            std::memset(n, 0, sizeof(resbuf));
+            *link = n;
+            link = &n->rbnext;
+        }
+    } catch (...) {
+        accounting().resbufNodes += static_cast<std::int64_t>(made);
+        qvutRelRb(head);  // what was taken goes back before the failure is passed on
+        throw;
+    }
+    accounting().resbufNodes += static_cast<std::int64_t>(count);
+    return head;
+}
+
 void setResString(resbuf* node, std::wstring_view text)
 {
     if (text.size() < kInlineStringChars) {
@@ -239,32 +260,10 @@ wchar_t* copyResString(std::wstring_view text)
     return s;
 }
 
-void ResbufListBuilder::count()
-{
-    accounting().resbufNodes += m_made;
-    m_made = 0;
-}
-
 ResbufListBuilder::~ResbufListBuilder()
 {
-    count();
     if (m_head)
         qvutRelRb(m_head);
-}
-
-// Every entity list is some twenty of these: the node is made and linked here, in line.
-inline resbuf* ResbufListBuilder::add(short code)
-{
-    if (resValueKind(code) == ResValueKind::Unknown)
-        return nullptr;  // nothing is appended
-    resbuf* n = zeroedNode(code);
-    ++m_made;
-    if (m_tail)
-        m_tail->rbnext = n;
-    else
-        m_head = n;
-    m_tail = n;
-    return n;
 }
 
 ResbufListBuilder& ResbufListBuilder::node(resbuf* n)
@@ -280,61 +279,8 @@ ResbufListBuilder& ResbufListBuilder::node(resbuf* n)
     return *this;
 }
 
-ResbufListBuilder& ResbufListBuilder::real(short code, double v)
-{
-    if (resbuf* n = add(code))
-        n->resval.rreal = v;
-    return *this;
-}
-
-ResbufListBuilder& ResbufListBuilder::point(short code, const QvGePoint3d& p)
-{
-    if (resbuf* n = add(code)) {
-        n->resval.rpoint[0] = p.x;
-        n->resval.rpoint[1] = p.y;
-        n->resval.rpoint[2] = p.z;
-    }
-    return *this;
-}
-
-ResbufListBuilder& ResbufListBuilder::point(short code, const QvGeVector3d& v)
-{
-    return point(code, QvGePoint3d(v.x, v.y, v.z));
-}
-
-ResbufListBuilder& ResbufListBuilder::shortInt(short code, int v)
-{
-    if (resbuf* n = add(code))
-        n->resval.rint = static_cast<short>(v);
-    return *this;
-}
-
-ResbufListBuilder& ResbufListBuilder::longInt(short code, std::int32_t v)
-{
-    if (resbuf* n = add(code))
-        n->resval.rlong = v;
-    return *this;
-}
-
-ResbufListBuilder& ResbufListBuilder::string(short code, std::wstring_view text)
-{
-    if (resbuf* n = add(code))
-        setResString(n, text);
-    return *this;
-}
-
-ResbufListBuilder& ResbufListBuilder::name(short code, const std::int64_t words[2])
-{
-    if (resbuf* n = add(code)) {
-        n->resval.rlname[0] = words[0];
-        n->resval.rlname[1] = words[1];
-    }
-    return *this;
-}
-
 resbuf* ResbufListBuilder::take()
 {
-    count();
     resbuf* head = m_head;
     m_head = m_tail = nullptr;
     return head;

@@ -1,5 +1,5 @@
 // Result-buffer nodes as the host makes them: what value a type or group code carries,
-// counted allocation, and a builder for the lists the host hands out.
+// counted allocation, and the making of the lists the host hands out.
 //
 // Value kinds by code: DXF groups 0-9 strings, 10-39 points, 40-59 reals, 60-79 16-bit,
 // 90-99 32-bit, 100-109 strings, 110-149 points/reals, 170-179 16-bit, 210-239 points,
@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "host/qvge.h"
@@ -35,7 +34,11 @@ void setResString(resbuf* node, std::wstring_view text);
 // True when the node's string is in its own storage: only nodes from newResbufNode.
 bool hasInlineString(resbuf* node);
 
-// Appends nodes to a list in order.
+// `count` new zeroed nodes chained in order, for a caller that knows the length of the
+// list before making it and writes each node in place (its code, its value). Counted.
+resbuf* newResbufChain(std::size_t count);
+
+// Appends nodes made elsewhere (and counted already) to a list in order.
 class ResbufListBuilder {
 public:
     ResbufListBuilder() = default;
@@ -43,24 +46,13 @@ public:
     ResbufListBuilder(const ResbufListBuilder&) = delete;
     ResbufListBuilder& operator=(const ResbufListBuilder&) = delete;
 
-    ResbufListBuilder& real(short code, double v);
-    ResbufListBuilder& point(short code, const QvGePoint3d& p);
-    ResbufListBuilder& point(short code, const QvGeVector3d& v);
-    ResbufListBuilder& shortInt(short code, int v);
-    ResbufListBuilder& longInt(short code, std::int32_t v);
-    ResbufListBuilder& string(short code, std::wstring_view text);
-    ResbufListBuilder& name(short code, const std::int64_t words[2]);
-    // Appends a node made elsewhere (and counted already).
     ResbufListBuilder& node(resbuf* n);
     // The list; the builder lets go of it.
     resbuf* take();
 
 private:
-    resbuf* add(short code);
-    void count();  // adds the nodes made since to the host's count
     resbuf* m_head = nullptr;
     resbuf* m_tail = nullptr;
-    std::int64_t m_made = 0;
 };
 
 }  // namespace qvsim

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "host/qvdb.h"
 #include "hostsim/base/accounting.h"
@@ -88,6 +89,36 @@ TEST_F(EntityKinds, EveryListStartsWithNameTypeHandleLayer)
     expectNothingHeld();
     EntityName nothing = {0, 0};
     EXPECT_EQ(qvdbEntGet(nothing), nullptr);
+}
+
+// Each kind's list holds its groups in the order entity_list.h gives, and nothing more:
+// the list is made at its full length before it is written.
+TEST_F(EntityKinds, EachListHoldsItsGroupsInOrder)
+{
+    const std::vector<short> common = {-1, 0, 5, 8};
+    const struct {
+        const char* handle;
+        std::vector<short> groups;
+    } kinds[] = {
+        {"1A", {10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210}},
+        {"51", {10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2}},
+        {"20", {10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2, 3}},
+        {"30", {10, 40, 41, 71, 1, 7, 11, 50, 44, 210}},
+        {"40", {10, 40, 50, 1, 7, 210}},
+        {"50", {2, 10, 41, 42, 43, 50, 66, 210}},
+        {"60", {10, 11, 210}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.handle);
+        EntityList list(idOf(k.handle));
+        std::vector<short> have;
+        for (const resbuf* n = list.head; n; n = n->rbnext)
+            have.push_back(n->restype);
+        std::vector<short> want = common;
+        want.insert(want.end(), k.groups.begin(), k.groups.end());
+        EXPECT_EQ(have, want);
+    }
+    expectNothingHeld();
 }
 
 TEST_F(EntityKinds, SingleLineText)

@@ -39,8 +39,7 @@ struct SystemKey {
     int kind = -1;
     std::uint64_t ucsStamp = 0;     // kind 1; 0: no drawing, the world-aligned UCS
     const Ucs* ucs = nullptr;       // kind 1: what a matrix is made from (not compared)
-    std::uint64_t normalBits[3]{};  // kind 2
-    QvGeVector3d normal;            // kind 2: the same values, for the matrix
+    std::uint64_t normalBits[3]{};  // kind 2: the normal, compared by its bits
     bool operator==(const SystemKey& o) const
     {
         // Equal keys make bit-identical matrices.
@@ -83,7 +82,6 @@ bool systemOf(const resbuf* node, SystemKey& key)
         if (!r || r->erased)
             return false;
         key.kind = 2;
-        key.normal = r->normal;
         std::memcpy(&key.normalBits[0], &r->normal.x, sizeof(double));
         std::memcpy(&key.normalBits[1], &r->normal.y, sizeof(double));
         std::memcpy(&key.normalBits[2], &r->normal.z, sizeof(double));
@@ -98,8 +96,13 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
     QvGeMatrix3d m;
     if (key.kind == 1)
         return ucsToWorld(*key.ucs);
-    if (key.kind == 2)
-        return entityToWorld(key.normal);
+    if (key.kind == 2) {
+        QvGeVector3d normal;
+        std::memcpy(&normal.x, &key.normalBits[0], sizeof(double));
+        std::memcpy(&normal.y, &key.normalBits[1], sizeof(double));
+        std::memcpy(&normal.z, &key.normalBits[2], sizeof(double));
+        return entityToWorld(normal);
+    }
     return m.setToIdentity();
 }
 

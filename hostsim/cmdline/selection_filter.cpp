@@ -1,7 +1,9 @@
 // Compiling and applying selection filter lists.
 #include "hostsim/cmdline/selection_filter.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
 #include <optional>
 #include <variant>
@@ -105,6 +107,10 @@ struct SelectionFilter::Node {
     FilterValue value;
     // A pattern without wildcards or commas is compared as a name, character by character.
     bool literal = false;
+    // A type-name test (group 0) answers the same for every entity of a kind the host
+    // models, whose name is fixed: the answer is kept per kind once worked out (0 not
+    // yet, 1 passes, 2 does not). Entities of other kinds carry their own names.
+    mutable std::array<std::uint8_t, 8> byKind{};
 };
 
 namespace {
@@ -215,6 +221,8 @@ bool compare(const std::wstring& relation, double have, double want)
     return have >= want;
 }
 
+bool testValue(const Node& n, const QvDbImpObject& r);
+
 bool test(const Node& n, const QvDbImpObject& r)
 {
     switch (n.kind) {
@@ -235,6 +243,18 @@ bool test(const Node& n, const QvDbImpObject& r)
     case Node::Test:
         break;
     }
+    const auto kindIndex = static_cast<std::size_t>(r.kind);
+    const bool byKind = n.group == 0 && r.kind != EntityKind::Opaque && kindIndex < n.byKind.size();
+    if (byKind && n.byKind[kindIndex] != 0)
+        return n.byKind[kindIndex] == 1;
+    const bool passes = testValue(n, r);
+    if (byKind)
+        n.byKind[kindIndex] = passes ? 1 : 2;
+    return passes;
+}
+
+bool testValue(const Node& n, const QvDbImpObject& r)
+{
     EntityValue have;
     if (!entityValue(r, n.group, have))
         return false;

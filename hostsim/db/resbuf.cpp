@@ -196,27 +196,17 @@ void giveList(resbuf* head, resbuf* last)
 // Compares addresses only: a node a caller made elsewhere is never read past its end.
 bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
 
-namespace {
-
-// A zeroed node for a code already known to be good; the caller counts it.
-inline resbuf* zeroedNode(int code)
-{
-    resbuf* n = takeNode();
-    std::memset(n, 0, sizeof(resbuf));
-    // Group 0 handed over as its own type code is stored as the group itself.
-    n->restype = static_cast<short>(code == TypeDxf0 ? 0 : code);
-    return n;
-}
-
-}  // namespace
-
 resbuf* newResbufNode(int code)
 {
     if (resValueKind(code) == ResValueKind::Unknown)
         return nullptr;
+    resbuf* n = takeNode();
+    std::memset(n, 0, sizeof(resbuf));
+    // Group 0 handed over as its own type code is stored as the group itself.
+    n->restype = static_cast<short>(code == TypeDxf0 ? 0 : code);
     static Accounting& counts = accounting();
     ++counts.resbufNodes;
-    return zeroedNode(code);
+    return n;
 }
 
 resbuf* newResbufChain(std::size_t count)

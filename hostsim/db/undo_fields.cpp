@@ -109,9 +109,12 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
     std::size_t at = start + 8;
     int field = 0;
     bool contentsChanged = false;
-    const void* contents = target.kind == EntityKind::MText          ? &asMTextRecord(target).contents
-                           : isSingleLineText(target.kind) ? &asTextRecord(target).text
-                                                                      : nullptr;
+    // The characters a measure memo does not compare: a paragraph's contents, a text's.
+    const void* contents = nullptr;
+    if (target.kind == EntityKind::MText)
+        contents = &asMTextRecord(target).contents;
+    else if (isSingleLineText(target.kind))
+        contents = &asTextRecord(target).text;
     forEachStateField(target.kind, [&](auto& live) {
         using T = std::remove_reference_t<decltype(live)>;
         if (mask & (1u << field)) {

@@ -155,7 +155,9 @@ private:
     std::wstring folded(std::wstring_view name) const;
     void resolveForwardNames();
     void checkBlockCycles();
-    void noteMerge(const char* what, const std::wstring& name, NameRef into);
+    // An entry whose name differs from an earlier one's only in case joins that one, with
+    // a note; the very same spelling twice is an error.
+    void mergeInto(const char* what, const std::wstring& name, NameRef into, const JsonToken& nameField);
 
     Database& m_db;
     // The style of an entity that names none: the table's entry for "Standard" however

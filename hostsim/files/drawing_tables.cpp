@@ -108,8 +108,10 @@ void DrawingBuilder::addName(Table& table, NameRef name, std::size_t index)
     table.byFolded.emplace(folded(*name), index);
 }
 
-void DrawingBuilder::noteMerge(const char* what, const std::wstring& name, NameRef into)
+void DrawingBuilder::mergeInto(const char* what, const std::wstring& name, NameRef into, const JsonToken& nameField)
 {
+    if (*into == name)
+        m_values.fail(nameField.offset, "\"name\": " + std::string(what) + " \"" + toUtf8(name) + "\" is listed twice");
     m_merges.push_back(std::string(what) + " \"" + toUtf8(name) + "\" into \"" + toUtf8(*into) + "\"");
 }
 
@@ -124,10 +126,7 @@ void DrawingBuilder::readLayer(Frame& f)
     if (e.field[kTableLocked])
         layer.locked = m_values.boolean(*e.field[kTableLocked], "locked");
     if (auto it = m_layers.byFolded.find(folded(name)); it != m_layers.byFolded.end()) {
-        const NameRef first = m_db.layers()[it->second].name;
-        if (*first == name)
-            m_values.fail(e.field[kTableName]->offset, "\"name\": layer \"" + toUtf8(name) + "\" is listed twice");
-        noteMerge("layer", name, first);
+        mergeInto("layer", name, m_db.layers()[it->second].name, *e.field[kTableName]);
         return;
     }
     layer.extra = keptFields(e);
@@ -154,10 +153,7 @@ void DrawingBuilder::readStyle(Frame& f)
             m_values.fail(o->offset, "\"oblique\" must be an angle within 85 degrees of upright (radians)");
     }
     if (auto it = m_styles.byFolded.find(folded(name)); it != m_styles.byFolded.end()) {
-        const NameRef first = m_db.styles()[it->second].name;
-        if (*first == name)
-            m_values.fail(e.field[kTableName]->offset, "\"name\": style \"" + toUtf8(name) + "\" is listed twice");
-        noteMerge("style", name, first);
+        mergeInto("style", name, m_db.styles()[it->second].name, *e.field[kTableName]);
         return;
     }
     style.extra = keptFields(e);
@@ -181,10 +177,8 @@ void DrawingBuilder::readBlock(Frame& f)
         m_values.fail(e.field[kTableEntities]->offset, "\"entities\" must be an array");
     if (auto it = m_blocks.byFolded.find(folded(name)); it != m_blocks.byFolded.end()) {
         BlockDefinition& first = blocks[it->second];
-        if (*first.name == name)
-            m_values.fail(e.field[kTableName]->offset, "\"name\": block \"" + toUtf8(name) + "\" is listed twice");
+        mergeInto("block", name, first.name, *e.field[kTableName]);
         // Its entities join the first definition: nothing of the file is dropped.
-        noteMerge("block", name, first.name);
         for (std::uint32_t i : def.entities) {
             m_db.object(i)->ownerIndex = static_cast<std::uint32_t>(it->second);
             first.entities.push_back(i);

@@ -3,11 +3,7 @@
 
 namespace qvsim {
 
-Accounting& accounting()
-{
-    static Accounting counts;
-    return counts;
-}
+constinit Accounting detail::g_accounting{};
 
 bool Accounting::allZero() const
 {

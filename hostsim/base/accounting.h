@@ -19,7 +19,13 @@ struct Accounting {
     std::string describe() const;
 };
 
+namespace detail {
+// Made before any code runs, so a count is one add with no guard to test: nodes are
+// counted by the dozen for every text a command changes.
+extern constinit Accounting g_accounting;
+}  // namespace detail
+
 // The host's one set of counters.
-Accounting& accounting();
+inline Accounting& accounting() { return detail::g_accounting; }
 
 }  // namespace qvsim

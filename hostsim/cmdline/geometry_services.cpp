@@ -34,57 +34,54 @@ double defaultTextHeight(const Database* db)
 }
 
 // A coordinate system named by a node: the world (kind 0), the current UCS (1, told
-// apart by the drawing's UCS stamp) or an entity's own (2, by its normal's bits).
+// apart by the drawing's UCS stamp, which no two UCSs share) or an entity's own (2, by
+// its normal's bits). The words a kind does not use are zero, so two keys compare as
+// four words with no branch on the kind.
 struct SystemKey {
-    int kind = -1;
-    std::uint64_t ucsStamp = 0;     // kind 1; 0: no drawing, the world-aligned UCS
-    const Ucs* ucs = nullptr;       // kind 1: what a matrix is made from (not compared)
-    std::uint64_t normalBits[3]{};  // kind 2: the normal, compared by its bits
+    std::uint64_t kind = ~std::uint64_t{0};  // none: equal to no key a node makes
+    std::uint64_t word[3]{};                  // 1: the UCS stamp; 2: the normal's bits
+    const Ucs* ucs = nullptr;                 // kind 1: what a matrix is made from (not compared)
     bool operator==(const SystemKey& o) const
     {
         // Equal keys make bit-identical matrices.
-        if (kind != o.kind)
-            return false;
-        switch (kind) {
-        case 0: return true;
-        case 1: return ucsStamp == o.ucsStamp;
-        case 2:
-            return normalBits[0] == o.normalBits[0] && normalBits[1] == o.normalBits[1] &&
-                   normalBits[2] == o.normalBits[2];
-        default: return false;
-        }
+        return ((kind ^ o.kind) | (word[0] ^ o.word[0]) | (word[1] ^ o.word[1]) | (word[2] ^ o.word[2])) == 0;
     }
 };
 
-// False for a node that names no coordinate system.
-bool systemOf(const resbuf* node, SystemKey& key)
+const Ucs kWorldAlignedUcs{};
+
+// False for a node that names no coordinate system. Inlined into qvedTrans: a command
+// translates every corner of every text.
+[[gnu::always_inline]] inline bool systemOf(const resbuf* node, SystemKey& key)
 {
     if (!node)
         return false;
-    if (node->restype == TypeShort || node->restype == TypeLong) {
-        const int code = node->restype == TypeShort ? node->resval.rint : node->resval.rlong;
+    const short type = node->restype;
+    if (type == TypeShort || type == TypeLong) {
+        const int code = type == TypeShort ? node->resval.rint : node->resval.rlong;
         if (code == 0) {
             key.kind = 0;
+            key.word[0] = key.word[1] = key.word[2] = 0;
             return true;
         }
         if (code == 1) {
-            static const Ucs worldAligned{};
             const Database* db = currentDatabase();
             key.kind = 1;
-            key.ucsStamp = db ? db->ucsStamp() : 0;
-            key.ucs = db ? &db->ucs() : &worldAligned;
+            key.word[0] = db ? db->ucsStamp() : 0;  // 0: no drawing, the world-aligned UCS
+            key.word[1] = key.word[2] = 0;
+            key.ucs = db ? &db->ucs() : &kWorldAlignedUcs;
             return true;
         }
         return false;
     }
-    if (node->restype == TypeEntityName || node->restype == -1) {
+    if (type == TypeEntityName || type == -1) {
         const QvDbImpObject* r = resolveEntityName(node->resval.rlname);
         if (!r || r->erased)
             return false;
         key.kind = 2;
-        std::memcpy(&key.normalBits[0], &r->normal.x, sizeof(double));
-        std::memcpy(&key.normalBits[1], &r->normal.y, sizeof(double));
-        std::memcpy(&key.normalBits[2], &r->normal.z, sizeof(double));
+        std::memcpy(&key.word[0], &r->normal.x, sizeof(double));
+        std::memcpy(&key.word[1], &r->normal.y, sizeof(double));
+        std::memcpy(&key.word[2], &r->normal.z, sizeof(double));
         return true;
     }
     return false;
@@ -98,41 +95,47 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
         return ucsToWorld(*key.ucs);
     if (key.kind == 2) {
         QvGeVector3d normal;
-        std::memcpy(&normal.x, &key.normalBits[0], sizeof(double));
-        std::memcpy(&normal.y, &key.normalBits[1], sizeof(double));
-        std::memcpy(&normal.z, &key.normalBits[2], sizeof(double));
+        std::memcpy(&normal.x, &key.word[0], sizeof(double));
+        std::memcpy(&normal.y, &key.word[1], sizeof(double));
+        std::memcpy(&normal.z, &key.word[2], sizeof(double));
         return entityToWorld(normal);
     }
     return m.setToIdentity();
 }
 
-// The matrix from one system to another. A command translates every corner of every
+// The matrices from one system to another. A command translates every corner of every
 // text between the same few systems, so the last few matrices are kept, by their
-// exact inputs: what is answered is what would be worked out again.
-const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to)
+// exact inputs: what is answered is what would be worked out again. The corners of one
+// text go through the same pair of systems, so the pair used last is tried first, in
+// line; the host runs on one thread.
+struct KeptMatrix {
+    SystemKey from, to;
+    QvGeMatrix3d m;
+};
+constexpr std::size_t kKeptMatrices = 4;
+KeptMatrix g_kept[kKeptMatrices];
+std::size_t g_nextKept = 0, g_lastKept = 0;
+
+[[gnu::noinline]] const QvGeMatrix3d& keptMatrix(const SystemKey& from, const SystemKey& to)
 {
-    struct Entry {
-        SystemKey from, to;
-        QvGeMatrix3d m;
-    };
-    static Entry kept[4];
-    static std::size_t next = 0, last = 0;
-    // The corners of one text go through the same pair of systems: the pair used last
-    // is tried first.
-    if (kept[last].from == from && kept[last].to == to)
-        return kept[last].m;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (kept[i].from == from && kept[i].to == to) {
-            last = i;
-            return kept[i].m;
+    for (std::size_t i = 0; i < kKeptMatrices; ++i)
+        if (g_kept[i].from == from && g_kept[i].to == to) {
+            g_lastKept = i;
+            return g_kept[i].m;
         }
-    last = next;
-    Entry& e = kept[next];
-    next = (next + 1) % 4;
+    g_lastKept = g_nextKept;
+    KeptMatrix& e = g_kept[g_nextKept];
+    g_nextKept = (g_nextKept + 1) % kKeptMatrices;
     e.from = from;
     e.to = to;
     e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
     return e.m;
+}
+
+inline const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to)
+{
+    const KeptMatrix& last = g_kept[g_lastKept];
+    return last.from == from && last.to == to ? last.m : keptMatrix(from, to);
 }
 
 }  // namespace

@@ -196,17 +196,40 @@ void giveList(resbuf* head, resbuf* last)
 // Compares addresses only: a node a caller made elsewhere is never read past its end.
 bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
 
+namespace {
+
+// Taking a node the slow way: a refill of the pool, or under valgrind's marks.
+[[gnu::noinline]] resbuf* takeZeroedNode(int code)
+{
+    resbuf* n = takeNode();
+    std::memset(n, 0, sizeof(resbuf));
+    n->restype = static_cast<short>(code);
+    ++accounting().resbufNodes;
+    return n;
+}
+
+}  // namespace
+
 resbuf* newResbufNode(int code)
 {
     if (resValueKind(code) == ResValueKind::Unknown)
         return nullptr;
-    resbuf* n = takeNode();
-    std::memset(n, 0, sizeof(resbuf));
     // Group 0 handed over as its own type code is stored as the group itself.
-    n->restype = static_cast<short>(code == TypeDxf0 ? 0 : code);
-    static Accounting& counts = accounting();
-    ++counts.resbufNodes;
+    code = code == TypeDxf0 ? 0 : code;
+#if defined(__SANITIZE_ADDRESS__)
+    return takeZeroedNode(code);
+#else
+    // A node from the pool with nothing to mark takes no call: modules make one or two
+    // for every coordinate translation.
+    resbuf* n = g_free;
+    if (!n || g_underValgrind) [[unlikely]]
+        return takeZeroedNode(code);
+    g_free = n->rbnext;
+    std::memset(n, 0, sizeof(resbuf));
+    n->restype = static_cast<short>(code);
+    ++accounting().resbufNodes;
     return n;
+#endif
 }
 
 resbuf* newResbufChain(std::size_t count)
@@ -330,10 +353,46 @@ resbuf* qvutBuildList(int code, ...)
     return list.take();
 }
 
+namespace {
+
+[[gnu::noinline]] resbuf* newRbUnderFaults(int type)
+{
+    if (qvsim::detail::faultHitActive(qvsim::Fault::NewRb))
+        return nullptr;
+    return qvsim::newResbufNode(type);
+}
+
+// A string the node holds outside its own storage, released with it.
+bool ownsHeapString(resbuf* n)
+{
+    return qvsim::resValueKind(n->restype) == qvsim::ResValueKind::String && n->resval.rstring &&
+           !qvsim::hasInlineString(n);
+}
+
+// The release that calls out: strings on the heap, the pool's marks under valgrind, or
+// a slot of its own for each node under AddressSanitizer.
+[[gnu::noinline]] int releaseWithCalls(resbuf* list)
+{
+    // The strings that live outside their nodes go first; the nodes then go back together.
+    resbuf* last = list;
+    long released = 0;
+    for (resbuf* n = list; n; n = n->rbnext) {
+        if (ownsHeapString(n))
+            delete[] n->resval.rstring;
+        last = n;
+        ++released;
+    }
+    qvsim::giveList(list, last);
+    qvsim::accounting().resbufNodes -= released;
+    return ResultNormal;
+}
+
+}  // namespace
+
 resbuf* qvutNewRb(int type)
 {
-    if (qvsim::faultHit(qvsim::Fault::NewRb))
-        return nullptr;
+    if (qvsim::detail::g_faultsActive) [[unlikely]]
+        return newRbUnderFaults(type);
     return qvsim::newResbufNode(type);
 }
 
@@ -341,17 +400,26 @@ int qvutRelRb(resbuf* list)
 {
     if (!list)
         return ResultNormal;
-    static qvsim::Accounting& counts = qvsim::accounting();
-    // The strings that live outside their nodes go first; the nodes then go back together.
+#if defined(__SANITIZE_ADDRESS__)
+    return releaseWithCalls(list);
+#else
+    if (qvsim::g_underValgrind) [[unlikely]]
+        return releaseWithCalls(list);
+    // Most lists hold no string on the heap: one walk finds the last node and the count,
+    // and the whole list goes back to the pool with no call made.
     resbuf* last = list;
-    long released = 0;
-    for (resbuf* n = list; n; n = n->rbnext) {
-        if (qvsim::resValueKind(n->restype) == qvsim::ResValueKind::String && !qvsim::hasInlineString(n))
-            delete[] n->resval.rstring;
+    long released = 1;
+    bool heap = ownsHeapString(list);
+    for (resbuf* n = list->rbnext; n; n = n->rbnext) {
         last = n;
         ++released;
+        heap = heap || ownsHeapString(n);
     }
-    qvsim::giveList(list, last);
-    counts.resbufNodes -= released;
+    if (heap) [[unlikely]]
+        return releaseWithCalls(list);
+    last->rbnext = qvsim::g_free;
+    qvsim::g_free = list;
+    qvsim::accounting().resbufNodes -= released;
     return ResultNormal;
+#endif
 }

@@ -2,6 +2,7 @@
 #include "host/qvge.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iomanip>
 
@@ -68,18 +69,26 @@ namespace {
 
 // A rotation is asked for again and again with the same angle (a text's four corners
 // turned by its rotation): the last matrix is kept with the exact values it was made
-// from, so what is answered is what would be worked out again. The host runs on one
-// thread.
+// from, compared by their bits, so what is answered is what would be worked out again.
+// It lives at namespace scope, so that no guard is tested on the way in. The host runs
+// on one thread.
+struct KeptRotation {
+    std::uint64_t key[7] = {};
+    bool valid = false;
+    QvGeMatrix3d m;
+};
+KeptRotation g_lastRotation;
+
 const QvGeMatrix3d& rotationMatrix(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
 {
-    struct Last {
-        double key[7] = {};
-        bool valid = false;
-        QvGeMatrix3d m;
-    };
-    static Last last;
-    const double key[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
-    if (!last.valid || std::memcmp(key, last.key, sizeof key) != 0) {
+    const double values[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
+    std::uint64_t key[7];
+    std::memcpy(key, values, sizeof key);
+    KeptRotation& last = g_lastRotation;
+    std::uint64_t differ = 0;
+    for (int i = 0; i < 7; ++i)
+        differ |= key[i] ^ last.key[i];
+    if (!last.valid || differ != 0) {
         last.m.setToRotation(angle, axis, center);
         std::memcpy(last.key, key, sizeof key);
         last.valid = true;

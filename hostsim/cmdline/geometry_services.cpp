@@ -1,5 +1,6 @@
 // The host's geometry services on entity lists and coordinate systems: qvedTextBox
 // and qvedTrans.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,10 +38,12 @@ double defaultTextHeight(const Database* db)
 // apart by the drawing's UCS stamp, which no two UCSs share) or an entity's own (2, by
 // its normal's bits). The words a kind does not use are zero, so two keys compare as
 // four words with no branch on the kind.
+// A key is left unset until systemOf fills every field: it is made for every point a
+// module translates.
 struct SystemKey {
-    std::uint64_t kind = ~std::uint64_t{0};  // none: equal to no key a node makes
-    std::uint64_t word[3]{};                  // 1: the UCS stamp; 2: the normal's bits
-    const Ucs* ucs = nullptr;                 // kind 1: what a matrix is made from (not compared)
+    std::uint64_t kind;     // kNoSystem: equal to no key a node makes
+    std::uint64_t word[3];  // 1: the UCS stamp; 2: the normal's bits
+    const Ucs* ucs;         // kind 1: what a matrix is made from (not compared)
     bool operator==(const SystemKey& o) const
     {
         // Equal keys make bit-identical matrices.
@@ -48,6 +51,7 @@ struct SystemKey {
     }
 };
 
+constexpr std::uint64_t kNoSystem = ~std::uint64_t{0};
 const Ucs kWorldAlignedUcs{};
 
 // False for a node that names no coordinate system. Inlined into qvedTrans: a command
@@ -62,6 +66,7 @@ const Ucs kWorldAlignedUcs{};
         if (code == 0) {
             key.kind = 0;
             key.word[0] = key.word[1] = key.word[2] = 0;
+            key.ucs = nullptr;
             return true;
         }
         if (code == 1) {
@@ -79,6 +84,7 @@ const Ucs kWorldAlignedUcs{};
         if (!r || r->erased)
             return false;
         key.kind = 2;
+        key.ucs = nullptr;
         std::memcpy(&key.word[0], &r->normal.x, sizeof(double));
         std::memcpy(&key.word[1], &r->normal.y, sizeof(double));
         std::memcpy(&key.word[2], &r->normal.z, sizeof(double));
@@ -109,7 +115,7 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 // text go through the same pair of systems, so the pair used last is tried first, in
 // line; the host runs on one thread.
 struct KeptMatrix {
-    SystemKey from, to;
+    SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
 };
 constexpr std::size_t kKeptMatrices = 4;
@@ -138,6 +144,24 @@ inline const QvGeMatrix3d& translationMatrix(const SystemKey& from, const System
     return last.from == from && last.to == to ? last.m : keptMatrix(from, to);
 }
 
+// The slot of each group qvedTextBox reads, by its code + 1 (groups -1 to 71).
+constexpr auto kBoxGroupSlot = [] {
+    std::array<unsigned char, 73> t{};
+    const int codes[] = {-1, 0, 1, 7, 40, 41, 51, 71};
+    for (unsigned char i = 0; i < 8; ++i)
+        t[static_cast<std::size_t>(codes[i] + 1)] = static_cast<unsigned char>(i + 1);
+    return t;
+}();
+
+// A node's string against a known one, with no length taken first.
+bool sameChars(const wchar_t* s, std::wstring_view known)
+{
+    for (wchar_t c : known)
+        if (*s++ != c)
+            return false;
+    return *s == L'\0';
+}
+
 }  // namespace
 
 }  // namespace qvsim
@@ -148,43 +172,50 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         return ResultError;
     using namespace qvsim;
     // The groups the box needs, each the first of its code, found in one walk.
-    const resbuf *type = nullptr, *text = nullptr, *styleNode = nullptr, *h = nullptr, *wf = nullptr,
-                 *ob = nullptr, *flagsNode = nullptr, *nameNode = nullptr;
+    enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
+    const resbuf* group[kSlots] = {};
     for (const resbuf* n = entity; n; n = n->rbnext) {
-        const resbuf** slot = nullptr;
-        switch (n->restype) {
-        case -1: slot = &nameNode; break;
-        case 0: slot = &type; break;
-        case 1: slot = &text; break;
-        case 7: slot = &styleNode; break;
-        case 40: slot = &h; break;
-        case 41: slot = &wf; break;
-        case 51: slot = &ob; break;
-        case 71: slot = &flagsNode; break;
-        default: break;
-        }
-        if (slot && !*slot)
-            *slot = n;
+        const auto at = static_cast<unsigned>(n->restype + 1);
+        const unsigned slot = at < kBoxGroupSlot.size() ? kBoxGroupSlot[at] : unsigned{kOther};
+        if (!group[slot])
+            group[slot] = n;  // the first of the rest is kept too, and never read
     }
+    const resbuf *type = group[kType], *text = group[kText], *styleNode = group[kStyle], *h = group[kHeight],
+                 *wf = group[kWidth], *ob = group[kOblique], *flagsNode = group[kFlags], *nameNode = group[kName];
     if (type && type->resval.rstring) {
-        const std::wstring_view kind = type->resval.rstring;
-        if (kind != L"TEXT" && kind != L"ATTDEF" && kind != L"ATTRIB")
+        const wchar_t* kind = type->resval.rstring;
+        if (!sameChars(kind, L"TEXT") && !sameChars(kind, L"ATTDEF") && !sameChars(kind, L"ATTRIB"))
             return ResultError;
     }
     if (!text || !text->resval.rstring)
         return ResultError;
 
+    // A list of a text in the drawing is measured through that text's memo, which
+    // answers only for the values it was measured with.
+    const QvDbImpObject* named = nameNode ? resolveEntityName(nameNode->resval.rlname) : nullptr;
+    if (named && (named->erased || !isSingleLineText(named->kind)))
+        named = nullptr;
+
     const Database* db = currentDatabase();
-    const std::wstring_view styleName =
-        styleNode && styleNode->resval.rstring ? std::wstring_view(styleNode->resval.rstring) : L"Standard";
+    const wchar_t* styleChars = styleNode && styleNode->resval.rstring ? styleNode->resval.rstring : L"Standard";
     const TextStyle* style = nullptr;
-    if (db) {
-        const int i = db->findStyle(styleName);
+    bool styleFound = false;
+    if (db && named) {
+        // The list of a text names the text's own style as the table spells it: found by
+        // the record's reference, with no comparison of names.
+        const NameRef own = asTextRecord(*named).style;
+        if (own && sameChars(styleChars, *own) && (style = db->styleOf(own)) && style->name == own)
+            styleFound = true;
+        else
+            style = nullptr;
+    }
+    if (db && !styleFound) {
+        const int i = db->findStyle(styleChars);
         style = i >= 0 ? &db->styles()[static_cast<std::size_t>(i)] : nullptr;
     }
 
     LineSpec spec;
-    spec.style = style ? style->name : internName(styleName);
+    spec.style = style ? style->name : internName(styleChars);
     spec.text = text->resval.rstring;
     TextLineStyle& line = spec.line;
     line.height = h ? h->resval.rreal : defaultTextHeight(db);
@@ -202,12 +233,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // from, the second at the end it runs to, so a backward text (which runs towards -x)
     // answers its xMax first. The second corner's x is then the far end of the baseline
     // that aligned and fit text reach to.
-    // A list of a text in the drawing is measured through that text's memo, which
-    // answers only for the values it was measured with.
-    const QvDbImpObject* named = nameNode ? resolveEntityName(nameNode->resval.rlname) : nullptr;
-    const TextLineBox box = named && !named->erased && isSingleLineText(named->kind)
-                                ? measureLineOf(asTextRecord(*named), spec, db)
-                                : measureLine(spec, db);
+    const TextLineBox box = named ? measureLineOf(asTextRecord(*named), spec, db) : measureLine(spec, db);
     const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
     lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
     upperRight = QvGePoint3d(farX, box.yMax, 0.0);

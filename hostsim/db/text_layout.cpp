@@ -69,7 +69,7 @@ void spanTo(TextRecord& t, const Database* db)
     settle(t.rotation, fit.rotation);
     // The alignment point lies in the text's plane, at the position's elevation.
     a.z = p.z;
-    a.transformBy(entityToWorld(t.normal));
+    a.transformBy(heldEntityToWorld(t.normal));
     settle(t.alignment, a, t.height);
 }
 
@@ -77,10 +77,10 @@ void anchorAtAlignment(TextRecord& t, const Database* db)
 {
     const Offset2d off = justificationOffset(measureTextRecord(t, db), t.height, t.horzMode, t.vertMode);
     QvGePoint3d a = t.alignment;
-    a.transformBy(worldToEntity(t.normal));
+    a.transformBy(heldWorldToEntity(t.normal));
     const Point2d start = startFromAlignment({a.x, a.y}, off, t.rotation);
     QvGePoint3d p(start.x, start.y, a.z);
-    p.transformBy(entityToWorld(t.normal));
+    p.transformBy(heldEntityToWorld(t.normal));
     settle(t.position, p, t.height);
 }
 

@@ -64,6 +64,10 @@ QvGeMatrix3d entityToWorld(const QvGeVector3d& normal) { return ownSystem(normal
 
 QvGeMatrix3d worldToEntity(const QvGeVector3d& normal) { return ownSystem(normal).fromWorld; }
 
+const QvGeMatrix3d& heldEntityToWorld(const QvGeVector3d& normal) { return ownSystem(normal).toWorld; }
+
+const QvGeMatrix3d& heldWorldToEntity(const QvGeVector3d& normal) { return ownSystem(normal).fromWorld; }
+
 QvGeMatrix3d ucsToWorld(const Ucs& ucs)
 {
     const QvGeVector3d x = ucs.xAxis.normal();

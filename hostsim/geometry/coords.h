@@ -29,6 +29,11 @@ QvGeVector3d arbitraryXAxis(const QvGeVector3d& normal);
 // normal of no length counts as the world's z axis.
 QvGeMatrix3d entityToWorld(const QvGeVector3d& normal);
 QvGeMatrix3d worldToEntity(const QvGeVector3d& normal);
+// The same two matrices with no copy made, valid only until the next ask for another
+// normal: for a caller that uses the matrix at once, as text settling does on every
+// close.
+const QvGeMatrix3d& heldEntityToWorld(const QvGeVector3d& normal);
+const QvGeMatrix3d& heldWorldToEntity(const QvGeVector3d& normal);
 // UCS -> world, and back. The axes are made orthonormal first (y is re-derived); axes
 // that span no plane count as the world's, at the UCS's origin.
 QvGeMatrix3d ucsToWorld(const Ucs& ucs);

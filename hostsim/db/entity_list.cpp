@@ -96,8 +96,8 @@ std::size_t groupsOf(const QvDbImpObject& r)
 
 void addText(ListWriter& l, const TextRecord& t)
 {
-    // Both points go through the same matrix: it is made once.
-    const QvGeMatrix3d toOwn = worldToEntity(t.normal);
+    // Both points go through the same matrix, held until another normal is asked for.
+    const QvGeMatrix3d& toOwn = heldWorldToEntity(t.normal);
     QvGePoint3d position = t.position, alignment = t.alignment;
     l.point(10, position.transformBy(toOwn))
         .point(11, alignment.transformBy(toOwn))

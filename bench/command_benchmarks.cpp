@@ -3,13 +3,15 @@
 //
 // Each iteration runs one command over the whole drawing (selection "ALL"), then,
 // outside the time taken, checks what it did and undoes it, so that every iteration
-// starts from the drawing as generated. Only the command itself is timed.
+// starts from the drawing as generated. Only the command itself is timed, on one
+// processor (OneCpu).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "bench/bench_host.h"
 #include "bench/benchmarks.h"
+#include "bench/one_cpu.h"
 #include "bench/summary.h"
 #include "hostsim/base/console.h"
 #include "hostsim/db/database.h"
@@ -122,6 +124,7 @@ void runCommand(benchmark::State& state, const CommandCase& c)
 {
     BenchHost& host = BenchHost::instance();
     qvsim::Database& db = host.useDrawing(static_cast<std::size_t>(state.range(0)), true, c.mix);
+    const OneCpu pinned;
     bool checked = false;
     for (auto _ : state) {
         floorPass(host, db);
@@ -146,6 +149,7 @@ void runFloor(benchmark::State& state)
 {
     BenchHost& host = BenchHost::instance();
     qvsim::Database& db = host.useDrawing(static_cast<std::size_t>(state.range(0)));
+    const OneCpu pinned;
     for (auto _ : state) {
         const double seconds = floorPass(host, db);
         if (seconds < 0.0) {

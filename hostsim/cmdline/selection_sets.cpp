@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "host/qvdb.h"
 #include "host/qved.h"
@@ -27,9 +28,13 @@ struct Store {
     // The set a caller is walking with qvedSSName, and the last index it asked for.
     std::int64_t walked = 0;
     std::int32_t lastIndex = -1;
-    // The set findSelectionSet found last (null when it was freed).
-    std::int64_t lastFoundId = 0;
-    EntitySet* lastFound = nullptr;
+    // The two sets findSelectionSet found last (null when freed): a command walks one set
+    // while it adds to another, asking for each in turn.
+    struct Found {
+        std::int64_t id = 0;
+        EntitySet* set = nullptr;
+    };
+    Found found[2];
 };
 
 Store& store()
@@ -284,16 +289,21 @@ EntitySet* findSelectionSet(const SelectionSet name)
 {
     if (!name || (name[0] ^ kSetMark) != name[1])
         return nullptr;
-    // A command asks for the same set once per object: the last one found is kept.
+    // A command asks for the same set or two once per object: the last two found are
+    // kept, the latest first.
     Store& s = store();
-    if (s.lastFound && s.lastFoundId == name[0])
-        return s.lastFound;
+    if (s.found[0].set && s.found[0].id == name[0])
+        return s.found[0].set;
+    if (s.found[1].set && s.found[1].id == name[0]) {
+        std::swap(s.found[0], s.found[1]);
+        return s.found[0].set;
+    }
     auto it = s.sets.find(name[0]);
     if (it == s.sets.end())
         return nullptr;
-    s.lastFoundId = name[0];
-    s.lastFound = it->second.get();
-    return s.lastFound;
+    s.found[1] = s.found[0];
+    s.found[0] = {name[0], it->second.get()};
+    return s.found[0].set;
 }
 
 bool freeSelectionSet(const SelectionSet name)
@@ -306,8 +316,9 @@ bool freeSelectionSet(const SelectionSet name)
         s.walked = 0;
         s.lastIndex = -1;
     }
-    if (s.lastFoundId == name[0])
-        s.lastFound = nullptr;
+    for (Store::Found& f : s.found)
+        if (f.id == name[0])
+            f = {};
     s.sets.erase(name[0]);
     --accounting().selectionSets;
     return true;

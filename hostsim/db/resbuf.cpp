@@ -369,8 +369,7 @@ bool ownsHeapString(resbuf* n)
            !qvsim::hasInlineString(n);
 }
 
-// The release that calls out: strings on the heap, the pool's marks under valgrind, or
-// a slot of its own for each node under AddressSanitizer.
+// The release of a list with a string on the heap: each such string goes first.
 [[gnu::noinline]] int releaseWithCalls(resbuf* list)
 {
     // The strings that live outside their nodes go first; the nodes then go back together.
@@ -400,13 +399,10 @@ int qvutRelRb(resbuf* list)
 {
     if (!list)
         return ResultNormal;
-#if defined(__SANITIZE_ADDRESS__)
-    return releaseWithCalls(list);
-#else
-    if (qvsim::g_underValgrind) [[unlikely]]
-        return releaseWithCalls(list);
     // Most lists hold no string on the heap: one walk finds the last node and the count,
-    // and the whole list goes back to the pool with no call made.
+    // and the whole list goes back to the pool with no call made. (Under AddressSanitizer
+    // each node is then released on its own, and a heap string this walk missed would be
+    // reported as a leak.)
     resbuf* last = list;
     long released = 1;
     bool heap = ownsHeapString(list);
@@ -417,9 +413,7 @@ int qvutRelRb(resbuf* list)
     }
     if (heap) [[unlikely]]
         return releaseWithCalls(list);
-    last->rbnext = qvsim::g_free;
-    qvsim::g_free = list;
+    qvsim::giveList(list, last);
     qvsim::accounting().resbufNodes -= released;
     return ResultNormal;
-#endif
 }

@@ -2,6 +2,8 @@
 #include "hostsim/db/text_layout.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "hostsim/db/records.h"
 #include "hostsim/db/text_metrics.h"
@@ -38,7 +40,23 @@ void settleSize(double& field, double computed)
         field = computed;
 }
 
-double largestCoordinate(const QvGeVector3d& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+// fmax of two magnitudes with no call made on every close of a text: a NaN gives way to
+// the other value, as in fmax; magnitudes have no signed zeros to tell apart.
+double larger(double a, double b) { return a < b || a != a ? b : a; }
+
+double largestCoordinate(const QvGeVector3d& v) { return larger(std::fabs(v.x), larger(std::fabs(v.y), std::fabs(v.z))); }
+
+// nextafter(size, +inf) - size for a magnitude, from its bits: the next double above a
+// non-negative one is the next bit pattern (infinity and NaN give NaN, as there).
+double unitAbove(double size)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &size, sizeof bits);
+    ++bits;
+    double next;
+    std::memcpy(&next, &bits, sizeof next);
+    return next - size;
+}
 
 // Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
 // a point unsettled), against a tolerance relative to the text's height, so that small
@@ -48,7 +66,7 @@ void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
     if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
         return;
     const double size = largestCoordinate(field.asVector());
-    const double rounding = kPointUlps * (std::nextafter(size, HUGE_VAL) - size);
+    const double rounding = kPointUlps * unitAbove(size);
     const double tolerance = std::fmax(kSettled * std::fabs(textHeight), rounding);
     if (largestCoordinate(field - computed) > tolerance)
         field = computed;

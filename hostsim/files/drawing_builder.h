@@ -108,7 +108,8 @@ private:
         // made): runs of entities on one layer or style skip the hashing.
         std::string lastSpelling;
         NameRef lastRef = nullptr;
-        // Names used before their entry was read: where first, for the message.
+        // Names used before their entry was read, by their spelling: where first, for
+        // the message.
         struct Forward {
             std::size_t offset;
             std::string message;

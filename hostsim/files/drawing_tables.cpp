@@ -219,9 +219,10 @@ NameRef DrawingBuilder::nameRef(Table& table, const JsonToken& v, std::string_vi
         else
             ref = m_db.blocks()[it->second].name;
     } else {
-        // Not read yet (the table may come later in the file): settled at the end.
+        // Not read yet (the table may come later in the file): settled at the end. Each
+        // spelling is kept: two that differ only in case are two names to settle.
         ref = internName(name);
-        table.forward.emplace(key, Table::Forward{v.offset,
+        table.forward.emplace(name, Table::Forward{v.offset,
                                                   m_values.prefix() + ValueReader::quoted(field) + ": \"" +
                                                       std::string(spelling) + "\" is not in " + tableName,
                                                   ref});
@@ -234,8 +235,8 @@ void DrawingBuilder::resolveForwardNames()
 {
     std::unordered_map<NameRef, NameRef> renamed;
     auto settle = [&](Table& table, auto entryName) {
-        for (const auto& [key, use] : table.forward) {
-            auto it = table.byFolded.find(key);
+        for (const auto& [spelling, use] : table.forward) {
+            auto it = table.byFolded.find(folded(spelling));
             if (it == table.byFolded.end())
                 throw JsonFault{use.offset, use.message};
             const NameRef entry = entryName(it->second);

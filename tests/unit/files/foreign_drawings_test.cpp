@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/query.h"
 #include "hostsim/files/drawing_file.h"
@@ -158,6 +159,47 @@ TEST_F(ForeignDrawings, NamesDifferingInCaseAreMergedIntoTheFirst)
     twice.replace(twice.find("{\"name\": \"notes\"}"), 17, "{\"name\": \"Notes\"}");
     EXPECT_FALSE(qvsim::loadDrawingString(twice, again, error, "twice.json"));
     EXPECT_NE(error.find("layer 4: \"name\": layer \"Notes\" is listed twice"), std::string::npos) << error;
+}
+
+// Names used before their table, in two spellings that differ only in case: each is
+// settled on the entry, so the first save is what every later save writes. The second
+// spelling of a style the host adds kept its own, and came back as the entry's only
+// after a second load.
+TEST_F(ForeignDrawings, EverySpellingOfANameUsedBeforeItsTableIsTheEntrys)
+{
+    struct Case {
+        const char* what;
+        const char* tables;  // after the entities
+    };
+    const Case cases[] = {
+        {"a style the host adds", R"("styles": [{"name": "Other", "font": "DejaVuSans.ttf"}])"},
+        {"a style the table has", R"("styles": [{"name": "Standard", "font": "DejaVuSans.ttf"}])"},
+        {"a layer the table has", R"("layers": [{"name": "0"}, {"name": "Notes"}])"},
+    };
+    for (const Case& c : cases) {
+        const bool layer = std::string(c.tables).find("layers") != std::string::npos;
+        const std::string member = layer ? "layer" : "style";
+        const std::string name = layer ? "Notes" : "Standard", other = layer ? "NOTES" : "STandard";
+        const std::string text = R"({"format": "qvhx-drawing", "version": 1, "entities": [
+  {"type": "TEXT", "handle": "A1", ")" + member + R"(": ")" + name + R"(", "text": "x", "position": [0, 0, 0], "height": 1},
+  {"type": "TEXT", "handle": "A2", ")" + member + R"(": ")" + other + R"(", "text": "y", "position": [0, 5, 0], "height": 1}],
+ )" + c.tables + "}";
+        std::unique_ptr<qvsim::Database> db;
+        std::string error;
+        ASSERT_TRUE(qvsim::loadDrawingString(text, db, error)) << c.what << ": " << error;
+        const QvDbImpObject* const texts[] = {db->findByHandle(0xA1), db->findByHandle(0xA2)};
+        for (const QvDbImpObject* t : texts) {
+            ASSERT_NE(t, nullptr) << c.what;
+            const qvsim::NameRef ref = layer ? t->layer : qvsim::styleOf(*t);
+            ASSERT_NE(ref, nullptr) << c.what;
+            EXPECT_EQ(*ref, qvsim::fromUtf8(name)) << c.what << ": " << std::hex << t->handle;
+        }
+        const std::string first = saved(*db);
+        EXPECT_EQ(first.find("\"" + other + "\""), std::string::npos) << c.what << ": " << first;
+        std::unique_ptr<qvsim::Database> again;
+        ASSERT_TRUE(qvsim::loadDrawingString(first, again, error)) << c.what << ": " << error;
+        EXPECT_EQ(saved(*again), first) << c.what;
+    }
 }
 
 TEST_F(ForeignDrawings, OrderOfMembersAndIntegersAreWrittenBackAsRead)

@@ -1,14 +1,10 @@
-// The current-database hook, set by the document layer.
+// The current database, as the document layer last set it.
 #include "hostsim/db/current_database.h"
 
 namespace qvsim {
 
-namespace {
-CurrentDatabaseHook g_hook = nullptr;
-}
+Database* detail::g_currentDatabase = nullptr;
 
-void setCurrentDatabaseHook(CurrentDatabaseHook hook) { g_hook = hook; }
-
-Database* currentDatabase() { return g_hook ? g_hook() : nullptr; }
+void setCurrentDatabase(Database* db) { detail::g_currentDatabase = db; }
 
 }  // namespace qvsim

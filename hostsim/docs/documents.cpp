@@ -40,7 +40,12 @@ Document::~Document() = default;
 
 QvRxClass* Document::isA() const { return QvApDocument::desc(); }
 
-void Document::replaceDatabase(std::unique_ptr<Database> db) { m_db = std::move(db); }
+void Document::replaceDatabase(std::unique_ptr<Database> db)
+{
+    m_db = std::move(db);
+    if (documentManager().current() == this)
+        setCurrentDatabase(m_db.get());
+}
 
 void Document::setPath(std::string path)
 {
@@ -81,7 +86,7 @@ Document* DocumentManager::add(std::unique_ptr<Document> doc)
 {
     Document* raw = doc.get();
     m_docs.push_back(std::move(doc));
-    m_current = raw;
+    setCurrent(raw);
     // A reactor may remove itself while being told; walk a copy.
     const auto reactors = m_reactors;
     for (QvApDocManagerReactor* r : reactors)
@@ -100,14 +105,19 @@ void DocumentManager::close(Document* doc)
         if (std::find(m_reactors.begin(), m_reactors.end(), r) != m_reactors.end())
             r->documentToBeDestroyed(doc);
     const std::wstring name = doc->fileName();
-    m_docs.erase(it);
     if (m_current == doc)
-        m_current = m_docs.empty() ? nullptr : m_docs.back().get();
+        setCurrent(m_docs.size() == 1 ? nullptr : (it + 1 == m_docs.end() ? it - 1 : m_docs.end() - 1)->get());
+    m_docs.erase(it);
     for (QvApDocManagerReactor* r : m_reactors)
         r->documentDestroyed(name.c_str());
 }
 
-void DocumentManager::setCurrent(Document* doc) { m_current = doc; }
+void DocumentManager::setCurrent(Document* doc)
+{
+    m_current = doc;
+    // The database layer reaches the current drawing through this pointer only.
+    setCurrentDatabase(doc ? &doc->database() : nullptr);
+}
 
 Document* DocumentManager::find(const std::string& nameOrIndex) const
 {
@@ -125,21 +135,10 @@ Document* DocumentManager::find(const std::string& nameOrIndex) const
     return nullptr;
 }
 
-namespace {
-Database* currentDocumentDatabase()
-{
-    Document* doc = currentDocument();
-    return doc ? &doc->database() : nullptr;
-}
-}  // namespace
 
 DocumentManager& documentManager()
 {
-    static DocumentManager* manager = [] {
-        // The database layer reaches the current drawing through this hook only.
-        setCurrentDatabaseHook(&currentDocumentDatabase);
-        return new DocumentManager;
-    }();
+    static DocumentManager* manager = new DocumentManager;
     return *manager;
 }
 

@@ -232,7 +232,10 @@ resbuf* newResbufNode(int code)
 #endif
 }
 
-resbuf* newResbufChain(std::size_t count)
+namespace {
+
+// Node by node, for a pool that must refill or mark as it goes.
+[[gnu::noinline]] resbuf* takeChainNodeByNode(std::size_t count)
 {
     resbuf* head = nullptr;
     resbuf** link = &head;
@@ -251,6 +254,35 @@ resbuf* newResbufChain(std::size_t count)
     }
     accounting().resbufNodes += static_cast<std::int64_t>(count);
     return head;
+}
+
+}  // namespace
+
+resbuf* newResbufChain(std::size_t count)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return takeChainNodeByNode(count);
+#else
+    if (count == 0 || g_underValgrind)
+        return takeChainNodeByNode(count);
+    // The pool's free nodes are chained already: its first `count` are the list, each
+    // zeroed but for its link. Short of nodes, the pool is refilled node by node.
+    static_assert(offsetof(resbuf, rbnext) == 0, "a node's link comes first");
+    resbuf* last = g_free;
+    for (std::size_t i = 0;; ++i) {
+        if (!last)
+            return takeChainNodeByNode(count);
+        std::memset(reinterpret_cast<char*>(last) + sizeof last->rbnext, 0, sizeof(resbuf) - sizeof last->rbnext);
+        if (i + 1 == count)
+            break;
+        last = last->rbnext;
+    }
+    resbuf* head = g_free;
+    g_free = last->rbnext;
+    last->rbnext = nullptr;
+    accounting().resbufNodes += static_cast<std::int64_t>(count);
+    return head;
+#endif
 }
 
 void setResString(resbuf* node, std::wstring_view text)

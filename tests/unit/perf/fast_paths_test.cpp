@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
+#include <utility>
+#include <cstring>
 
 #include "host/qvdb.h"
 #include "host/qved.h"
@@ -374,6 +377,66 @@ TEST_F(FastPaths, ReusedNodesComeZeroedAndCounted)
         EXPECT_EQ(node->resval.rpoint[2], 0.0);
         qvutRelRb(node);
     }
+    expectNothingHeld();
+}
+
+// Entity lists are cut from the pool's free nodes in one piece; held by the hundred
+// (after an odd number of single nodes, from nodes whose values were all written), some
+// are cut where the pool runs out and refills. Each comes whole, ended, zeroed where its groups leave a value unwritten,
+// and written over by nothing the next list takes.
+TEST_F(FastPaths, ListsCutFromThePoolAreWholeWhereverItRefills)
+{
+    EntityName name = {0, 0};
+    ASSERT_EQ(qvdbGetXelName(name, idOf("1A")), Qvhx::eOk);
+    resbuf* first = qvdbEntGet(name);
+    ASSERT_NE(first, nullptr);
+    std::vector<std::pair<short, double>> expected;  // each group's code and its first real
+    for (const resbuf* n = first; n; n = n->rbnext)
+        expected.emplace_back(n->restype, n->resval.rpoint[0]);
+    qvutRelRb(first);
+
+    // Nodes the pool gets back with every byte of their values written.
+    std::vector<resbuf*> dirty;
+    for (std::size_t i = 0; i < 300 * expected.size(); ++i) {
+        dirty.push_back(qvutNewRb(Type3dPoint));
+        ASSERT_NE(dirty.back(), nullptr);
+        std::memset(&dirty.back()->resval, 0x5A, sizeof dirty.back()->resval);
+    }
+    for (resbuf* node : dirty)
+        qvutRelRb(node);
+
+    std::vector<resbuf*> singles;
+    for (int i = 0; i < 7; ++i)
+        singles.push_back(qvutNewRb(TypeShort));
+    std::vector<resbuf*> lists;
+    for (int i = 0; i < 300; ++i) {
+        lists.push_back(qvdbEntGet(name));
+        ASSERT_NE(lists.back(), nullptr);
+    }
+    EXPECT_EQ(qvsim::accounting().resbufNodes, static_cast<std::int64_t>(7 + 300 * expected.size()));
+    for (resbuf* list : lists) {
+        std::size_t i = 0;
+        for (const resbuf* n = list; n; n = n->rbnext, ++i) {
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ(n->restype, expected[i].first);
+            const qvsim::ResValueKind kind = qvsim::resValueKind(n->restype);
+            if (kind == qvsim::ResValueKind::Short) {
+                const std::string zeros(sizeof(n->resval) - sizeof(short), '\0');
+                EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&n->resval) + sizeof(short), zeros.data(),
+                                      zeros.size()),
+                          0)
+                    << "group " << n->restype << " is zeroed past its value";
+            }
+            if (kind == qvsim::ResValueKind::Real || kind == qvsim::ResValueKind::Point) {
+                EXPECT_EQ(n->resval.rpoint[0], expected[i].second);
+            }
+        }
+        EXPECT_EQ(i, expected.size());
+    }
+    for (resbuf* list : lists)
+        qvutRelRb(list);
+    for (resbuf* node : singles)
+        qvutRelRb(node);
     expectNothingHeld();
 }
 

@@ -240,23 +240,52 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     return ResultNormal;
 }
 
-int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, int displacement,
-              QvGePoint3d& result)
+namespace qvsim {
+namespace {
+
+// The products QvGePoint3d::transformBy makes, in its order. A displacement leaves the
+// translation column out, as QvGeVector3d::transformBy does.
+[[gnu::always_inline]] inline void applyTranslation(const QvGeMatrix3d& m, const QvGePoint3d& point,
+                                                    int displacement, QvGePoint3d& result)
 {
-    if (qvsim::faultHit(qvsim::Fault::Trans))
-        return ResultError;
-    qvsim::SystemKey fromSystem, toSystem;
-    if (!qvsim::systemOf(from, fromSystem) || !qvsim::systemOf(to, toSystem))
-        return ResultError;
-    const QvGeMatrix3d& m = qvsim::translationMatrix(fromSystem, toSystem);
-    // The products QvGePoint3d::transformBy makes, in its order, worked out here: a
-    // command translates every corner of every text. A displacement leaves the
-    // translation column out, as QvGeVector3d::transformBy does.
     const double x = point.x, y = point.y, z = point.z;
     const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z;
     const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z;
     const double nz = m.entry[2][0] * x + m.entry[2][1] * y + m.entry[2][2] * z;
     result = displacement ? QvGePoint3d(nx, ny, nz)
                           : QvGePoint3d(nx + m.entry[0][3], ny + m.entry[1][3], nz + m.entry[2][3]);
+}
+
+// Every translation but one between the pair of systems used last: a failure to arm,
+// a node that names no system, or a matrix to find among the kept ones or make.
+[[gnu::noinline]] int translateAnyPair(const QvGePoint3d& point, const resbuf* from, const resbuf* to,
+                                       int displacement, QvGePoint3d& result)
+{
+    if (faultHit(Fault::Trans))
+        return ResultError;
+    SystemKey fromSystem, toSystem;
+    if (!systemOf(from, fromSystem) || !systemOf(to, toSystem))
+        return ResultError;
+    applyTranslation(translationMatrix(fromSystem, toSystem), point, displacement, result);
+    return ResultNormal;
+}
+
+}  // namespace
+}  // namespace qvsim
+
+// A command translates every corner of every text, almost always between the pair of
+// systems it used last: that pair is tried with no call made, each key compared as soon
+// as it is known; anything else goes the whole way.
+int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, int displacement,
+              QvGePoint3d& result)
+{
+    using namespace qvsim;
+    if (detail::g_faultsActive) [[unlikely]]
+        return translateAnyPair(point, from, to, displacement, result);
+    const KeptMatrix& last = g_kept[g_lastKept];
+    SystemKey key;
+    if (!systemOf(from, key) || !(key == last.from) || !systemOf(to, key) || !(key == last.to))
+        return translateAnyPair(point, from, to, displacement, result);
+    applyTranslation(last.m, point, displacement, result);
     return ResultNormal;
 }

@@ -79,7 +79,7 @@ struct KeptRotation {
 };
 KeptRotation g_lastRotation;
 
-const QvGeMatrix3d& rotationMatrix(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
+[[gnu::always_inline]] inline const QvGeMatrix3d& rotationMatrix(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
 {
     const double values[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
     std::uint64_t key[7];

@@ -112,8 +112,8 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 // The matrices from one system to another. A command translates every corner of every
 // text between the same few systems, so the last few matrices are kept, by their
 // exact inputs: what is answered is what would be worked out again. The corners of one
-// text go through the same pair of systems, so the pair used last is tried first, in
-// line; the host runs on one thread.
+// text go through the same pair of systems, so qvedTrans tries the pair used last in
+// line, before any call; the host runs on one thread.
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
@@ -122,6 +122,7 @@ constexpr std::size_t kKeptMatrices = 4;
 KeptMatrix g_kept[kKeptMatrices];
 std::size_t g_nextKept = 0, g_lastKept = 0;
 
+// The kept matrix for the pair, made when none is kept; it becomes the pair used last.
 [[gnu::noinline]] const QvGeMatrix3d& keptMatrix(const SystemKey& from, const SystemKey& to)
 {
     for (std::size_t i = 0; i < kKeptMatrices; ++i)
@@ -136,12 +137,6 @@ std::size_t g_nextKept = 0, g_lastKept = 0;
     e.to = to;
     e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
     return e.m;
-}
-
-inline const QvGeMatrix3d& translationMatrix(const SystemKey& from, const SystemKey& to)
-{
-    const KeptMatrix& last = g_kept[g_lastKept];
-    return last.from == from && last.to == to ? last.m : keptMatrix(from, to);
 }
 
 // The slot of each group qvedTextBox reads, by its code + 1 (groups -1 to 71).
@@ -266,7 +261,7 @@ namespace {
     SystemKey fromSystem, toSystem;
     if (!systemOf(from, fromSystem) || !systemOf(to, toSystem))
         return ResultError;
-    applyTranslation(translationMatrix(fromSystem, toSystem), point, displacement, result);
+    applyTranslation(keptMatrix(fromSystem, toSystem), point, displacement, result);
     return ResultNormal;
 }
 

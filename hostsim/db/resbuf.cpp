@@ -198,15 +198,17 @@ bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
 
 namespace {
 
-// Taking a node the slow way: a refill of the pool, or under valgrind's marks.
-[[gnu::noinline]] resbuf* takeZeroedNode(int code)
+// A node just taken made ready for its caller: zeroed, its code set, counted.
+inline resbuf* readyNode(resbuf* n, int code)
 {
-    resbuf* n = takeNode();
     std::memset(n, 0, sizeof(resbuf));
     n->restype = static_cast<short>(code);
     ++accounting().resbufNodes;
     return n;
 }
+
+// Taking a node the slow way: a refill of the pool, or under valgrind's marks.
+[[gnu::noinline]] resbuf* takeZeroedNode(int code) { return readyNode(takeNode(), code); }
 
 }  // namespace
 
@@ -225,10 +227,7 @@ resbuf* newResbufNode(int code)
     if (!n || g_underValgrind) [[unlikely]]
         return takeZeroedNode(code);
     g_free = n->rbnext;
-    std::memset(n, 0, sizeof(resbuf));
-    n->restype = static_cast<short>(code);
-    ++accounting().resbufNodes;
-    return n;
+    return readyNode(n, code);
 #endif
 }
 

@@ -169,12 +169,7 @@ double angleOfDirection(const QvGeVector3d& normal, const QvGeVector3d& directio
 
 namespace {
 // True when the linear part is exactly the identity: the matrix only moves.
-bool movesOnly(const QvGeMatrix3d& m)
-{
-    const auto& e = m.entry;
-    return e[0][0] == 1.0 && e[1][1] == 1.0 && e[2][2] == 1.0 && e[0][1] == 0.0 && e[0][2] == 0.0 &&
-           e[1][0] == 0.0 && e[1][2] == 0.0 && e[2][0] == 0.0 && e[2][1] == 0.0;
-}
+bool movesOnly(const QvGeMatrix3d& m) { return keepsDirections(m) && m.entry[0][0] == 1.0; }
 }  // namespace
 
 Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d& m)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "host/qved.h"
 #include "hostsim/docs/documents.h"
@@ -111,32 +112,38 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 
 // The matrices from one system to another. A command translates every corner of every
 // text between the same few systems, so the last few matrices are kept, by their
-// exact inputs: what is answered is what would be worked out again. The corners of one
-// text go through the same pair of systems, so qvedTrans tries the pair used last in
-// line, before any call; the host runs on one thread.
+// exact inputs: what is answered is what would be worked out again. A text's corners
+// go through one pair of systems and its centre through another, so qvedTrans tries
+// the two pairs used last in line, before any call; the host runs on one thread.
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
+    bool holds(const SystemKey& f, const SystemKey& t) const { return from == f && to == t; }
 };
 constexpr std::size_t kKeptMatrices = 4;
 KeptMatrix g_kept[kKeptMatrices];
-std::size_t g_nextKept = 0, g_lastKept = 0;
+std::size_t g_nextKept = 0, g_lastKept = 0, g_otherKept = 1;  // the pair used last, and the one before
 
 // The kept matrix for the pair, made when none is kept; it becomes the pair used last.
 [[gnu::noinline]] const QvGeMatrix3d& keptMatrix(const SystemKey& from, const SystemKey& to)
 {
-    for (std::size_t i = 0; i < kKeptMatrices; ++i)
-        if (g_kept[i].from == from && g_kept[i].to == to) {
-            g_lastKept = i;
-            return g_kept[i].m;
-        }
-    g_lastKept = g_nextKept;
-    KeptMatrix& e = g_kept[g_nextKept];
-    g_nextKept = (g_nextKept + 1) % kKeptMatrices;
-    e.from = from;
-    e.to = to;
-    e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
-    return e.m;
+    std::size_t found = kKeptMatrices;
+    for (std::size_t i = 0; i < kKeptMatrices && found == kKeptMatrices; ++i)
+        if (g_kept[i].holds(from, to))
+            found = i;
+    if (found == kKeptMatrices) {
+        found = g_nextKept;
+        g_nextKept = (g_nextKept + 1) % kKeptMatrices;
+        KeptMatrix& e = g_kept[found];
+        e.from = from;
+        e.to = to;
+        e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
+    }
+    if (found != g_lastKept) {
+        g_otherKept = g_lastKept;
+        g_lastKept = found;
+    }
+    return g_kept[found].m;
 }
 
 // The slot of each group qvedTextBox reads, by its code + 1 (groups -1 to 71).
@@ -148,11 +155,13 @@ constexpr auto kBoxGroupSlot = [] {
     return t;
 }();
 
-// A node's string against a known one, with no length taken first.
+// A node's string against a known one, with no length taken first. A known string that
+// holds a zero is longer than any node's string it matches that far: it differs, and the
+// node's string is never read past its end.
 bool sameChars(const wchar_t* s, std::wstring_view known)
 {
     for (wchar_t c : known)
-        if (*s++ != c)
+        if (*s++ != c || c == L'\0')
             return false;
     return *s == L'\0';
 }
@@ -251,8 +260,8 @@ namespace {
                           : QvGePoint3d(nx + m.entry[0][3], ny + m.entry[1][3], nz + m.entry[2][3]);
 }
 
-// Every translation but one between the pair of systems used last: a failure to arm,
-// a node that names no system, or a matrix to find among the kept ones or make.
+// Every translation but one between the two pairs of systems used last: a failure to
+// arm, a node that names no system, or a matrix to find among the kept ones or make.
 [[gnu::noinline]] int translateAnyPair(const QvGePoint3d& point, const resbuf* from, const resbuf* to,
                                        int displacement, QvGePoint3d& result)
 {
@@ -268,19 +277,28 @@ namespace {
 }  // namespace
 }  // namespace qvsim
 
-// A command translates every corner of every text, almost always between the pair of
-// systems it used last: that pair is tried with no call made, each key compared as soon
-// as it is known; anything else goes the whole way.
+// A command translates every corner of every text, almost always between one of the two
+// pairs of systems it used last: those are tried with no call made, each key compared as
+// soon as it is known; anything else goes the whole way.
 int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, int displacement,
               QvGePoint3d& result)
 {
     using namespace qvsim;
     if (detail::g_faultsActive) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
-    const KeptMatrix& last = g_kept[g_lastKept];
     SystemKey key;
-    if (!systemOf(from, key) || !(key == last.from) || !systemOf(to, key) || !(key == last.to))
+    if (!systemOf(from, key))
         return translateAnyPair(point, from, to, displacement, result);
-    applyTranslation(last.m, point, displacement, result);
+    const KeptMatrix* kept = &g_kept[g_lastKept];
+    if (!(key == kept->from)) {
+        kept = &g_kept[g_otherKept];
+        if (!(key == kept->from))
+            return translateAnyPair(point, from, to, displacement, result);
+    }
+    if (!systemOf(to, key) || !(key == kept->to))
+        return translateAnyPair(point, from, to, displacement, result);
+    if (kept != &g_kept[g_lastKept])
+        std::swap(g_lastKept, g_otherKept);
+    applyTranslation(kept->m, point, displacement, result);
     return ResultNormal;
 }

@@ -157,7 +157,7 @@ resbuf* entityList(const QvDbImpObject& r)
     for (std::uint64_t h = r.handle; digits == 0 || h != 0; h >>= 4)
         handle[digits++] = L"0123456789ABCDEF"[h & 0xF];
     std::reverse(handle, handle + digits);
-    l.name(-1, name).string(0, typeNameOf(r)).string(5, std::wstring_view(handle, digits)).string(8, r.layerName());
+    l.name(-1, name).string(0, typeNameViewOf(r)).string(5, std::wstring_view(handle, digits)).string(8, r.layerName());
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:

@@ -51,7 +51,10 @@ const std::wstring& QvDbImpObject::layerName() const
 
 namespace qvsim {
 
-const wchar_t* kindName(EntityKind kind)
+namespace {
+
+// The names as views of string literals: each is followed by its terminating zero.
+std::wstring_view kindNameView(EntityKind kind)
 {
     switch (kind) {
     case EntityKind::Text: return L"TEXT";
@@ -66,9 +69,19 @@ const wchar_t* kindName(EntityKind kind)
     return L"";
 }
 
+}  // namespace
+
+const wchar_t* kindName(EntityKind kind) { return kindNameView(kind).data(); }
+
 const wchar_t* typeNameOf(const QvDbImpObject& r)
 {
     return r.kind == EntityKind::Opaque ? asOpaqueRecord(r).typeName.c_str() : kindName(r.kind);
+}
+
+std::wstring_view typeNameViewOf(const QvDbImpObject& r)
+{
+    // An opaque name is taken as far as a C string of it reaches, as typeNameOf gives it.
+    return r.kind == EntityKind::Opaque ? std::wstring_view(asOpaqueRecord(r).typeName.c_str()) : kindNameView(r.kind);
 }
 
 bool isSingleLineText(EntityKind kind)

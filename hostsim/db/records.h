@@ -249,6 +249,8 @@ inline const LineRecord& asLineRecord(const QvDbImpObject& r) { return static_ca
 
 // The entity's type name: its kind's name, or the name an opaque entity was read with.
 const wchar_t* typeNameOf(const QvDbImpObject& r);
+// The same with its length, which an entity list needs for every entity it makes.
+std::wstring_view typeNameViewOf(const QvDbImpObject& r);
 
 // The style name of a text kind (TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT); null for others.
 NameRef styleOf(const QvDbImpObject& r);

@@ -43,7 +43,10 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
 {
-    if (spec.text != std::wstring_view(t.text) || spec.line.tracking != 1.0)
+    // A spec made from the record's own string (as the settling makes it) needs no
+    // comparison of its characters.
+    const bool ownText = spec.text.data() == t.text.data() && spec.text.size() == t.text.size();
+    if ((!ownText && spec.text != std::wstring_view(t.text)) || spec.line.tracking != 1.0)
         return measureLine(spec, db);
     const Font& font = fontOf(spec.style, db);
     const auto generation = static_cast<std::uint32_t>(fontCacheGeneration());

@@ -2,6 +2,8 @@
 #include "hostsim/geometry/text_justify.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace qvsim {
@@ -16,9 +18,26 @@ double normalizedAngle(double a)
     return a >= twoPi ? 0.0 : a;
 }
 
+// The cosine and sine of the angle asked for last, by its bits: a text is settled more
+// than once in a command at one rotation, and the library's sine sets and restores the
+// rounding mode on every call. The host runs on one thread.
+struct KeptTurn {
+    std::uint64_t bits = 0;  // +0.0
+    double c = 1.0, s = 0.0;
+};
+KeptTurn g_lastTurn;
+
 Offset2d rotated(Offset2d v, double angle)
 {
-    const double c = std::cos(angle), s = std::sin(angle);
+    std::uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    KeptTurn& t = g_lastTurn;
+    if (bits != t.bits) {
+        t.c = std::cos(angle);
+        t.s = std::sin(angle);
+        t.bits = bits;
+    }
+    const double c = t.c, s = t.s;
     return {c * v.x - s * v.y, s * v.x + c * v.y};
 }
 

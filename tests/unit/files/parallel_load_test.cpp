@@ -193,6 +193,31 @@ TEST_F(ParallelLoad, AwkwardEntitiesAreCutOnlyBetweenEntities)
     expectSameAtEveryCut(awkwardDrawing(0), "no entities", 0);
 }
 
+// Texts in several planes, each settled onto its alignment point as it is read: the
+// threads settle at once, each with planes and turns of its own, and every text must
+// land where a read on one thread puts it.
+TEST_F(ParallelLoad, TextsInManyPlanesSettleAsOnOneThread)
+{
+    const char* normals[] = {"[0,0,1]", "[0,0,-1]", "[1,0,0]", "[0.6,0,0.8]", "[0,0.28,0.96]", "[0.48,0.6,0.64]"};
+    std::string s = "{\"format\":\"qvhx-drawing\",\"version\":1,\"styles\":[{\"name\":\"Standard\"}],\"entities\":[\n";
+    constexpr int kTexts = 3000;
+    for (int i = 0; i < kTexts; ++i) {
+        const std::string n = std::to_string(i);
+        // The position is left at the origin: the load works out where each text starts.
+        s += "{\"type\":\"TEXT\",\"handle\":\"" + std::to_string(100 + i) + "\",\"text\":\"plane " + n +
+             "\",\"position\":[0,0,0],\"height\":" + std::to_string(1 + i % 4) + ",\"rotation\":0." + n +
+             ",\"horizontalMode\":" + std::to_string(1 + i % 2) + ",\"verticalMode\":" + std::to_string(i % 4) +
+             ",\"alignmentPoint\":[" + n + ",-" + n + ",0." + n + "],\"normal\":" + normals[i % 6] + "}";
+        s += i + 1 < kTexts ? ",\n" : "\n";
+    }
+    s += "]}\n";
+    const Outcome serial = load(s, 0);
+    ASSERT_TRUE(serial.ok) << serial.error;
+    for (int round = 0; round < 4; ++round)
+        for (std::size_t runBytes : {std::size_t{150}, std::size_t{4096}, std::size_t{30000}})
+            expectSame(serial, load(s, runBytes), "round " + std::to_string(round) + ", runs of " + std::to_string(runBytes));
+}
+
 // Each fault sits in a late entity, far from the first run: the error must be the one a
 // read on one thread gives, with its line.
 TEST_F(ParallelLoad, AFaultInALaterRunIsReportedAsOnOneThread)

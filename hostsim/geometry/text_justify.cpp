@@ -20,7 +20,8 @@ double normalizedAngle(double a)
 
 // The cosine and sine of the angle asked for last, by its bits: a text is settled more
 // than once in a command at one rotation, and the library's sine sets and restores the
-// rounding mode on every call. The host runs on one thread.
+// rounding mode on every call. Texts are settled on one thread at a time (a load on
+// several threads settles under its lock).
 struct KeptTurn {
     std::uint64_t bits = 0;  // +0.0
     double c = 1.0, s = 0.0;

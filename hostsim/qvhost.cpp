@@ -1,5 +1,6 @@
 // qvhost: the simulated drawing host program, kept in the host library. Opens a drawing,
 // loads modules, runs a script or an interactive command line, then saves and draws.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "hostsim/app/registry.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/faults/fault_option.h"
+#include "hostsim/progress/interrupt.h"
 #include "hostsim/terminal/history_file.h"
 #include "hostsim/terminal/terminal_source.h"
 #include "hostsim/host_main.h"
@@ -106,6 +108,13 @@ int finish(int code)
     const std::string report = qvsim::faultOutcomeReport();
     if (!report.empty())
         std::fprintf(stderr, "qvhost: %s\n", report.c_str());
+    // A session ended by a hang-up or a termination signal (its changed drawings kept
+    // as copies) ends as that signal ends a program, so that whoever sent it sees it.
+    if (const int signal = qvsim::endRequested()) {
+        std::fflush(nullptr);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     return code;
 }
 

@@ -2,13 +2,17 @@
 // journals and leftover check, documents kept or saved before they go.
 #include "hostsim/app/host_session.h"
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "hostsim/app/out_of_memory.h"
+#include "hostsim/app/recovery_copy.h"
 #include "hostsim/app/registry.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/base/console.h"
 #include "hostsim/base/text.h"
+#include "hostsim/base/user_state.h"
 #include "hostsim/cmdline/input.h"
 #include "hostsim/cmdline/keywords.h"
 #include "hostsim/cmdline/messages.h"
@@ -19,6 +23,7 @@
 #include "hostsim/docs/documents.h"
 #include "hostsim/files/drawing_file.h"
 #include "hostsim/geometry/fonts.h"
+#include "hostsim/progress/interrupt.h"
 #include "hostsim/render/render_svg.h"
 
 namespace qvsim {
@@ -51,6 +56,16 @@ struct DrawingSettings {
 };
 
 DrawingSettings settingsOf(const Database& db) { return {db.ucs(), db.annotationScale(), db.sysvars}; }
+
+// Why a session with changed drawings ends with nobody to ask.
+std::wstring endReason()
+{
+#if defined(SIGHUP)
+    if (endRequested() == SIGHUP)
+        return L"The terminal hung up";
+#endif
+    return L"The session was asked to end";
+}
 
 }  // namespace
 
@@ -215,6 +230,9 @@ bool HostSession::openDrawing(const std::string& path, std::string& error)
                 return;
             for (const std::string& note : notes)
                 message(fromUtf8(note));
+            for (const std::string& copy : recoveryCopiesOf(path))
+                message(L"Note: " + fromUtf8(copy) + L" holds changes to this drawing that a session kept when it "
+                        L"ended without saving them.");
             documentManager().add(std::make_unique<Document>(std::move(db), path));
             opened = true;
         })) {
@@ -273,19 +291,48 @@ bool HostSession::saveAsked(Document& doc)
     return true;
 }
 
+void HostSession::keepCopy(Document& doc, const std::wstring& why)
+{
+    KeptCopy copy;
+    // The signal that ended the session raised the interrupt request too, which a save
+    // stops at: the copy is work it must not stop.
+    takeInterrupt();
+    if (ranOutOfMemory([&] { copy = keepRecoveryCopy(doc.database(), doc.path(), userStateFolder()); })) {
+        copy = {};
+        copy.error = kOutOfMemory;
+    }
+    const std::wstring changes = why + L": the changes to " + std::wstring(doc.fileName());
+    const std::wstring said = copy.kept ? changes + L" are kept in " + fromUtf8(copy.path) +
+                                              L" (not saved to the drawing's own file)."
+                                        : changes + L" could not be kept (" + fromUtf8(copy.error) + L").";
+    message(said);
+    // A browser's transcript may have nobody reading it any more: the terminal that
+    // started the session is told too.
+    if (consoleShownElsewhere())
+        std::fprintf(stderr, "qvhost: %s\n", toUtf8(said).c_str());
+}
+
 bool HostSession::mayDiscard(Document& doc)
 {
     if (!m_options.askToSave || !doc.modified())
         return true;
+    // A hang-up or a termination signal: nobody can answer; nothing is dropped.
+    if (endRequested()) {
+        keepCopy(doc, endReason());
+        return true;
+    }
     const KeywordList answers(L"Yes No Cancel");
     for (;;) {
         const Input in =
             readInput(L"\nSave changes to " + std::wstring(doc.fileName()) + L"? [Yes/No/Cancel] <Yes>: ");
+        if (in.kind == Input::End && endRequested()) {
+            keepCopy(doc, endReason());
+            return true;
+        }
         if (in.kind == Input::End) {
             // Asked again after the input ended twice: nobody can answer any more.
             if (m_inputGone) {
-                message(L"The input has ended: the changes to " + std::wstring(doc.fileName()) +
-                        L" are not saved.");
+                keepCopy(doc, L"The input has ended");
                 return true;
             }
             m_inputGone = true;

@@ -67,6 +67,8 @@ public:
     // Asks whether to save a changed drawing before it goes (when the session asks).
     // False when the user cancelled: the drawing must stay.
     bool mayDiscard(Document& doc);
+    // Keeps a copy of a changed drawing that nobody can be asked about, and says where.
+    void keepCopy(Document& doc, const std::wstring& why);
     // mayDiscard for every open drawing; false when any answer was Cancel.
     bool mayEndSession();
 

@@ -84,6 +84,8 @@ void setConsoleObserver(ConsoleObserver observer, bool instead)
     g_observerOnly = observer && instead;
 }
 
+bool consoleShownElsewhere() { return g_observerOnly; }
+
 void consoleWrite(std::wstring_view text)
 {
     const std::wstring escaped = hasControl(text) ? printableText(text) : std::wstring();

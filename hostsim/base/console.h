@@ -25,6 +25,8 @@ std::wstring_view consoleCurrentLine();
 // stop the host.
 using ConsoleObserver = void (*)(std::wstring_view text);
 void setConsoleObserver(ConsoleObserver observer, bool instead = false);
+// True while the transcript goes to such a front end instead of standard output.
+bool consoleShownElsewhere();
 
 // Why standard output could not be written ("" while every write went through, also
 // those of the line editor and the progress display): a transcript that did not reach

@@ -111,7 +111,8 @@ Input readInput(std::wstring_view prompt)
     const std::wstring_view tail = lastLine(prompt);
     const bool sourceDrawsTail = s.source->drawsPromptTail();
     transcriptWrite(sourceDrawsTail ? prompt.substr(0, prompt.size() - tail.size()) : prompt);
-    if (s.stopped) {
+    // A hang-up or a termination signal: nobody is there to answer any prompt.
+    if (s.stopped || endRequested()) {
         if (sourceDrawsTail)
             transcriptWrite(tail);
         return {Input::End, {}};
@@ -127,6 +128,8 @@ Input readInput(std::wstring_view prompt)
     bool tailWritten = !sourceDrawsTail;
     for (;;) {
         LineSource::Raw raw = s.source->next(tail);
+        if (endRequested())
+            return {Input::End, {}};  // the signal that came while the prompt waited
         const bool shown = s.source->showsTyping();
         if (!tailWritten && raw.kind != LineSource::Raw::End) {
             transcriptWrite(tail);

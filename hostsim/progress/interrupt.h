@@ -1,8 +1,10 @@
 // The user's request to stop (Ctrl-C): raised by the front end's signal handler,
 // polled by long work (reading, drawing and saving a drawing, large selections) and
-// taken as a cancel by the next prompt.
+// taken as a cancel by the next prompt. Beside it, the request to end the session that
+// a hang-up or a termination signal makes: every prompt then answers as the end of the
+// input, and the session ends keeping copies of the drawings it could not ask about.
 //
-// [X] raising it is async-signal-safe (a lock-free atomic)
+// [X] raising either is async-signal-safe (lock-free atomics)
 // [X] polling is one relaxed load, cheap enough for a loop over every object
 // [ ] a second request that escalates (the host never dies on Ctrl-C)
 //
@@ -15,6 +17,7 @@ namespace qvsim {
 
 namespace interrupt_detail {
 extern std::atomic<bool> g_requested;
+extern std::atomic<int> g_endSignal;
 }
 
 // Raises the request (signal handlers, tests).
@@ -23,6 +26,18 @@ inline void requestInterrupt() noexcept { interrupt_detail::g_requested.store(tr
 inline bool interruptRequested() noexcept { return interrupt_detail::g_requested.load(std::memory_order_relaxed); }
 // Answers whether a request waited, and forgets it: the caller acts on it.
 inline bool takeInterrupt() noexcept { return interrupt_detail::g_requested.exchange(false, std::memory_order_relaxed); }
+
+// The session is to end because of `signal` (SIGHUP, SIGTERM): long work stops as at
+// Ctrl-C, and the request stays for the rest of the process.
+inline void requestEnd(int signal) noexcept
+{
+    interrupt_detail::g_endSignal.store(signal, std::memory_order_relaxed);
+    requestInterrupt();
+}
+// The signal that asked the session to end; 0 while none has.
+inline int endRequested() noexcept { return interrupt_detail::g_endSignal.load(std::memory_order_relaxed); }
+// Forgets the request (tests).
+inline void clearEndRequest() noexcept { interrupt_detail::g_endSignal.store(0, std::memory_order_relaxed); }
 
 // The message for work that stopped on the request.
 inline constexpr const char* kInterruptedReason = "interrupted (Ctrl-C)";

@@ -12,7 +12,5 @@ namespace qvsim {
 std::string historyFilePath(const char* xdgStateHome, const char* home);
 // The same for this process's environment.
 std::string historyFilePath();
-// Makes the folders that hold `file` (only the user may enter the ones it makes).
-bool makeParentFolders(const std::string& file);
 
 }  // namespace qvsim

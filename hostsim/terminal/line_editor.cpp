@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "hostsim/base/console.h"
+#include "hostsim/base/user_state.h"
 #include "hostsim/base/utf8.h"
 #include "hostsim/cmdline/arming.h"
 #include "hostsim/progress/interrupt.h"

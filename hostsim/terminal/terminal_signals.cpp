@@ -28,6 +28,9 @@ BOOL WINAPI onConsoleControl(DWORD type)
 }
 #else
 void onInterrupt(int) { requestInterrupt(); }
+// The terminal hung up, or the system asks the program to end: the session ends at its
+// next prompt, keeping copies of the changed drawings instead of dropping them.
+void onEnd(int signal) { requestEnd(signal); }
 void onResize(int) { g_resized.store(true, std::memory_order_relaxed); }
 
 void handle(int signal, void (*handler)(int))
@@ -49,6 +52,8 @@ void installTerminalSignals()
 #else
     handle(SIGINT, onInterrupt);
     handle(SIGWINCH, onResize);
+    handle(SIGHUP, onEnd);
+    handle(SIGTERM, onEnd);
 #endif
 }
 

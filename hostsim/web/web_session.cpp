@@ -20,19 +20,27 @@ namespace {
 // Ctrl-C in the terminal that started qvhost: in a drawing host it cancels, never
 // ending the program with the drawings in it. At a waiting prompt it is typed as a
 // cancel; while the host works it is the interrupt request that long work stops at
-// (and the next prompt takes as a cancel). Every thread has the signal blocked; this
-// one waits for it.
+// (and the next prompt takes as a cancel). A hang-up of that terminal or a termination
+// signal ends the session as the end of the page's input would, keeping copies of the
+// changed drawings. Every thread has the signals blocked; this one waits for them.
 class InterruptAsCancel {
 public:
     explicit InterruptAsCancel(WebBridge& bridge)
     {
         sigemptyset(&m_signals);
-        sigaddset(&m_signals, SIGINT);
+        for (int signal : {SIGINT, SIGHUP, SIGTERM})
+            sigaddset(&m_signals, signal);
         pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
         m_thread = std::thread([this, &bridge] {
             const timespec tick{0, 200 * 1000 * 1000};
             while (!m_stop) {
-                if (sigtimedwait(&m_signals, nullptr, &tick) != SIGINT)
+                const int signal = sigtimedwait(&m_signals, nullptr, &tick);
+                if (signal == SIGHUP || signal == SIGTERM) {
+                    requestEnd(signal);
+                    bridge.stop();  // a waiting prompt answers as the end of the input
+                    continue;
+                }
+                if (signal != SIGINT)
                     continue;
                 std::fprintf(stderr, "qvhost: Ctrl-C cancels the waiting prompt; QUIT in the page ends the session.\n");
                 if (bridge.promptWaiting())

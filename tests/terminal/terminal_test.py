@@ -171,6 +171,41 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.dir, "pic.svg")))
         self.quit(s)
 
+    def test_a_hang_up_or_termination_keeps_copies_and_drops_nothing(self):
+        import signal
+        with open(os.path.join(self.dir, "demo.json"), "rb") as f:
+            before = f.read()
+        cases = [
+            # signal, a change made first, what the copy is called
+            (signal.SIGHUP, True, "demo.recovered.json"),
+            (signal.SIGTERM, True, "demo.recovered-2.json"),  # the first copy is never written over
+            (signal.SIGHUP, False, None),                     # nothing changed: nothing kept
+        ]
+        for sig, change, copy in cases:
+            with self.subTest(signal=sig, change=change):
+                s = self.start()
+                if change:
+                    s.send("SCALETEXT\rH 108\r\rMC\r300\r")
+                    s.wait_for(r"1 text object\(s\) scaled\.\nCommand:$")
+                s.send("JUSTIFYTEXT", "enter")  # a prompt waits when the signal comes
+                s.wait_for(r"Select objects:$")
+                names = set(os.listdir(self.dir))
+                s.child.kill(sig)
+                s.finish()
+                self.assertEqual(s.child.signalstatus, sig, "it ends as the signal ends a program")
+                if copy:
+                    self.assertEqual(set(os.listdir(self.dir)) - names, {copy})
+                    self.assertEqual(self.saved(copy)["108"]["height"], 300)
+                    self.assertIn(f"the changes to demo.json are kept in {copy}".encode(), s.raw)
+                else:
+                    self.assertEqual(set(os.listdir(self.dir)), names)
+        with open(os.path.join(self.dir, "demo.json"), "rb") as f:
+            self.assertEqual(f.read(), before, "the drawing's own file is never written")
+        # The next session that opens the drawing says where its changes are.
+        s = self.start()
+        self.assertIn(b"Note: demo.recovered.json holds changes to this drawing", s.raw)
+        self.quit(s)
+
     def test_output_piped_through_tee_shows_each_line_once(self):
         log = os.path.join(self.dir, "log.txt")
         command = f"'{QVHOST}' --load '{MODULE}' demo.json | tee log.txt"

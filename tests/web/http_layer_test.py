@@ -127,6 +127,31 @@ class HttpLayer(unittest.TestCase):
         self.host.wait_prompt("Command: ")
         self.assertIsNone(self.host.proc.poll())
 
+    def test_a_termination_signal_keeps_a_copy_of_the_changed_drawing(self):
+        import json
+        import os
+        import signal
+        h = self.host
+        with open(h.drawing, "rb") as f:
+            before = f.read()
+        for line in ("SCALETEXT", "H 108", "", "MC", "300"):
+            h.type(line)
+            time.sleep(0.05)
+        h.wait_transcript("1 text object(s) scaled")
+        h.wait_prompt("Command: ")
+        h.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(h.proc.wait(timeout=20), -signal.SIGTERM, "it ends as the signal ends a program")
+        copy = os.path.join(h.folder, "demo.recovered.json")
+        with open(copy) as f:
+            kept = {e["handle"]: e for e in json.load(f)["entities"]}
+        self.assertEqual(kept["108"]["height"], 300)
+        with open(h.drawing, "rb") as f:
+            self.assertEqual(f.read(), before, "the drawing's own file is as it was")
+        deadline = time.time() + 5
+        while "demo.recovered.json" not in h.printed and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertIn("The session was asked to end: the changes to", h.printed, "the terminal is told where")
+
     def test_hundred_clients_dropping_streams_leave_the_host_answering(self):
         socks = []
         for i in range(100):

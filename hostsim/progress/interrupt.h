@@ -28,11 +28,14 @@ inline bool interruptRequested() noexcept { return interrupt_detail::g_requested
 inline bool takeInterrupt() noexcept { return interrupt_detail::g_requested.exchange(false, std::memory_order_relaxed); }
 
 // The session is to end because of `signal` (SIGHUP, SIGTERM): long work stops as at
-// Ctrl-C, and the request stays for the rest of the process.
+// Ctrl-C, and the request stays for the rest of the process. Only the first such signal
+// counts (a closed terminal sends two): a later one must not stop the copies of the
+// drawings the ending session keeps.
 inline void requestEnd(int signal) noexcept
 {
-    interrupt_detail::g_endSignal.store(signal, std::memory_order_relaxed);
-    requestInterrupt();
+    int none = 0;
+    if (interrupt_detail::g_endSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed))
+        requestInterrupt();
 }
 // The signal that asked the session to end; 0 while none has.
 inline int endRequested() noexcept { return interrupt_detail::g_endSignal.load(std::memory_order_relaxed); }

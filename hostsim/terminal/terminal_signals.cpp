@@ -30,7 +30,13 @@ BOOL WINAPI onConsoleControl(DWORD type)
 void onInterrupt(int) { requestInterrupt(); }
 // The terminal hung up, or the system asks the program to end: the session ends at its
 // next prompt, keeping copies of the changed drawings instead of dropping them.
-void onEnd(int signal) { requestEnd(signal); }
+// A pipe the transcript goes through (`| tee`) ends with the terminal: writes to it
+// then fail instead of ending the program before the copies are kept.
+void onEnd(int signal)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    requestEnd(signal);
+}
 void onResize(int) { g_resized.store(true, std::memory_order_relaxed); }
 
 void handle(int signal, void (*handler)(int))

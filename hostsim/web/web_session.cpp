@@ -36,6 +36,7 @@ public:
             while (!m_stop) {
                 const int signal = sigtimedwait(&m_signals, nullptr, &tick);
                 if (signal == SIGHUP || signal == SIGTERM) {
+                    std::signal(SIGPIPE, SIG_IGN);  // a pipe that ended with the terminal fails its writes
                     requestEnd(signal);
                     bridge.stop();  // a waiting prompt answers as the end of the input
                     continue;

@@ -5,6 +5,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 from screen_session import ScreenSession, write_big_drawing
@@ -199,6 +200,21 @@ class TerminalTest(unittest.TestCase):
                     self.assertIn(f"the changes to demo.json are kept in {copy}".encode(), s.raw)
                 else:
                     self.assertEqual(set(os.listdir(self.dir)), names)
+        # A closed terminal window: the whole job hangs up, the `tee` the transcript goes
+        # through with it, and the terminal sends a second hang-up as it goes.
+        command = f"'{QVHOST}' --load '{MODULE}' demo.json | tee log.txt"
+        s = ScreenSession("/bin/sh", ["-c", command], self.dir, env=self.env)
+        self.sessions.append(s)
+        s.wait_for(r"Command:$")
+        s.send("SCALETEXT\rH 108\r\rMC\r275\r")
+        s.wait_for(r"1 text object\(s\) scaled\.\nCommand:$")
+        os.killpg(os.getpgid(s.child.pid), signal.SIGHUP)
+        s.finish()
+        copy = os.path.join(self.dir, "demo.recovered-3.json")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(copy) and time.monotonic() < deadline:
+            time.sleep(0.05)  # qvhost may outlive the shell that started it by a moment
+        self.assertEqual(self.saved("demo.recovered-3.json")["108"]["height"], 275)
         with open(os.path.join(self.dir, "demo.json"), "rb") as f:
             self.assertEqual(f.read(), before, "the drawing's own file is never written")
         # The next session that opens the drawing says where its changes are.

@@ -6,6 +6,9 @@
 
 #if !defined(_WIN32)
 #  include <sys/stat.h>
+#else
+#  include <filesystem>
+#  include <system_error>
 #endif
 
 namespace qvsim {
@@ -31,8 +34,12 @@ bool makeParentFolders(const std::string& file)
     }
     return true;
 #else
-    (void)file;
-    return false;
+    // The user's own profile folders are the user's alone already.
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    return !ec;
 #endif
 }
 

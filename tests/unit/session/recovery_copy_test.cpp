@@ -83,8 +83,10 @@ TEST_F(RecoveryCopy, InTheStateFolderWhenTheDrawingsFolderCannotTakeIt)
     const qvsim::KeptCopy copy = qvsim::keepRecoveryCopy(*db, gone, (m_folder / "state").string());
     ASSERT_TRUE(copy.kept) << copy.error;
     EXPECT_EQ(copy.path, (m_folder / "state" / "recovered" / "plan.recovered.json").string());
+#if !defined(_WIN32)
     EXPECT_EQ(fs::status(m_folder / "state" / "recovered").permissions() & fs::perms::others_all, fs::perms::none)
         << "the user's alone";
+#endif
     const qvsim::KeptCopy nowhere = qvsim::keepRecoveryCopy(*db, gone, "");
     EXPECT_FALSE(nowhere.kept);
     EXPECT_FALSE(nowhere.error.empty());

@@ -190,10 +190,17 @@ class BrowserWork(unittest.TestCase):
         self.assertIn("changed", p.classes("108"))
         self.assertNotIn("picked", p.classes("108"))
 
+        # Leaving the page now would drop nothing (the session goes on in qvhost), but
+        # the browser asks first; once saved, and after the session, it does not.
+        leaving = """const e = new Event('beforeunload', {cancelable: true});
+                     window.dispatchEvent(e); return e.defaultPrevented;"""
+        self.assertTrue(p.js(leaving), "a changed drawing: the browser asks before the page goes")
+
         # SAVE from its button: new heights, each base point kept.
         mark = len(p.transcript())
         p.el("btn-save").click()
         p.wait_transcript("Saved", mark)
+        p.wait(lambda: not p.js(leaving), "saved: the page goes without a question")
         saved = self.entities()
         for handle, point in (("108", "alignmentPoint"), ("109", "alignmentPoint"), ("10A", "position")):
             with self.subTest(handle):

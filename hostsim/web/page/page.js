@@ -22,6 +22,7 @@ const state = {
   refreshing: false,
   refreshAgain: false,
   promptShown: undefined,  // the prompt the command line shows, as JSON
+  docs: [],              // the open drawings, as the last prompt listed them
 };
 
 // ---- talking to the host ----
@@ -173,7 +174,16 @@ function showPrompt() {
   }
   const idle = isIdle();
   for (const b of document.querySelectorAll("#tools button[data-command]")) b.disabled = !idle;
+  if (p && p.docs) state.docs = p.docs;
   showTabs(p && !ended ? p.docs : null, idle);
+}
+
+// Closing or leaving the page while a drawing has unsaved changes: the session goes on
+// in qvhost, but whoever closes the tab may think the work is done, so the browser asks.
+function warnBeforeLeaving(e) {
+  if (hasEnded() || !state.docs.some((d) => d.changed)) return;
+  e.preventDefault();
+  e.returnValue = "";
 }
 
 function showTabs(docs, idle) {
@@ -480,6 +490,7 @@ function hover(e) {
   tip.hidden = false;
 }
 
+window.addEventListener("beforeunload", warnBeforeLeaving);
 window.addEventListener("DOMContentLoaded", () => {
   setUpInput();
   setUpTranscript();

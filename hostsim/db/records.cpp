@@ -53,20 +53,22 @@ namespace qvsim {
 
 namespace {
 
-// The names as views of string literals: each is followed by its terminating zero.
+// The names as views of string literals, their lengths known when the host is
+// compiled; each is followed by its terminating zero.
 std::wstring_view kindNameView(EntityKind kind)
 {
+    using namespace std::string_view_literals;
     switch (kind) {
-    case EntityKind::Text: return L"TEXT";
-    case EntityKind::AttributeDefinition: return L"ATTDEF";
-    case EntityKind::Attribute: return L"ATTRIB";
-    case EntityKind::MText: return L"MTEXT";
-    case EntityKind::RText: return L"RTEXT";
-    case EntityKind::BlockReference: return L"INSERT";
-    case EntityKind::Line: return L"LINE";
-    case EntityKind::Opaque: return L"";
+    case EntityKind::Text: return L"TEXT"sv;
+    case EntityKind::AttributeDefinition: return L"ATTDEF"sv;
+    case EntityKind::Attribute: return L"ATTRIB"sv;
+    case EntityKind::MText: return L"MTEXT"sv;
+    case EntityKind::RText: return L"RTEXT"sv;
+    case EntityKind::BlockReference: return L"INSERT"sv;
+    case EntityKind::Line: return L"LINE"sv;
+    case EntityKind::Opaque: return L""sv;
     }
-    return L"";
+    return L""sv;
 }
 
 }  // namespace

@@ -75,16 +75,14 @@ std::wstring_view kindNameView(EntityKind kind)
 
 const wchar_t* kindName(EntityKind kind) { return kindNameView(kind).data(); }
 
-const wchar_t* typeNameOf(const QvDbImpObject& r)
-{
-    return r.kind == EntityKind::Opaque ? asOpaqueRecord(r).typeName.c_str() : kindName(r.kind);
-}
-
 std::wstring_view typeNameViewOf(const QvDbImpObject& r)
 {
     // An opaque name is taken as far as a C string of it reaches, as typeNameOf gives it.
     return r.kind == EntityKind::Opaque ? std::wstring_view(asOpaqueRecord(r).typeName.c_str()) : kindNameView(r.kind);
 }
+
+// Every view typeNameViewOf gives ends at a terminating zero.
+const wchar_t* typeNameOf(const QvDbImpObject& r) { return typeNameViewOf(r).data(); }
 
 bool isSingleLineText(EntityKind kind)
 {

@@ -39,8 +39,6 @@ inline void requestEnd(int signal) noexcept
 }
 // The signal that asked the session to end; 0 while none has.
 inline int endRequested() noexcept { return interrupt_detail::g_endSignal.load(std::memory_order_relaxed); }
-// Forgets the request (tests).
-inline void clearEndRequest() noexcept { interrupt_detail::g_endSignal.store(0, std::memory_order_relaxed); }
 
 // The message for work that stopped on the request.
 inline constexpr const char* kInterruptedReason = "interrupted (Ctrl-C)";

@@ -141,23 +141,34 @@ void readParagraphOptions(std::string_view arg, MTextParagraph& paragraph)
     paragraph.tabStops = std::move(stops);
 }
 
+// The contents' characters and the stack of groups' formats: kept from one parse to the
+// next on the thread, so that they are not allocated again for each paragraph.
+struct ParseScratch {
+    std::u32string source;
+    std::vector<MTextFormat> formats;
+};
+
 class Parser {
 public:
-    Parser(std::wstring_view contents, const MTextFormat& base)
+    Parser(std::wstring_view contents, const MTextFormat& base, MTextContents& out, ParseScratch& scratch)
+        : m_s(scratch.source), m_formats(scratch.formats), m_out(out)
     {
+        m_s.clear();
         appendCodePoints(contents, m_s);
         MTextFormat start = base;
         start.font = 0;
-        m_formats.push_back(start);
-        m_out.fonts.push_back({});
+        m_formats.assign(1, start);
+        m_out.paragraphs.clear();
+        m_out.pieces.clear();
+        m_out.chars.clear();
+        m_out.fonts.assign(1, MTextFontChoice{});
     }
 
-    MTextContents run()
+    void run()
     {
         newParagraph();
         while (m_i < m_s.size())
             step();
-        return std::move(m_out);
     }
 
 private:
@@ -165,8 +176,20 @@ private:
 
     void newParagraph()
     {
-        m_out.paragraphs.emplace_back();
-        m_out.paragraphs.back().start = format();
+        MTextParagraph& p = m_out.paragraphs.emplace_back();
+        p.firstPiece = m_out.pieces.size();
+        p.start = format();
+    }
+
+    // A new piece of the current paragraph; its characters are appended after it.
+    MTextPiece& newPiece(MTextPiece::Kind kind)
+    {
+        MTextPiece& piece = m_out.pieces.emplace_back();
+        piece.kind = kind;
+        piece.format = format();
+        piece.text.start = m_out.chars.size();
+        ++m_out.paragraphs.back().pieceCount;
+        return piece;
     }
 
     void step()
@@ -190,7 +213,7 @@ private:
             ++m_i;
             return;
         case U'\t':
-            addPiece(MTextPiece::Kind::Tab);
+            newPiece(MTextPiece::Kind::Tab);
             ++m_i;
             return;
         case U'\\':
@@ -322,24 +345,27 @@ private:
     // inside stand for the character itself.
     void stack()
     {
-        MTextPiece piece;
-        piece.kind = MTextPiece::Kind::Stack;
-        piece.format = format();
-        std::u32string* part = &piece.top;
+        MTextPiece& piece = newPiece(MTextPiece::Kind::Stack);
+        piece.top.start = m_out.chars.size();
+        MTextChars* part = &piece.top;
         std::size_t i = m_i + 2;
+        const auto put = [&](char32_t c) {
+            m_out.chars.push_back(c);
+            ++part->length;
+        };
         for (; i < m_s.size() && m_s[i] != U';'; ++i) {
             const char32_t c = m_s[i];
             if (c == U'\\' && i + 1 < m_s.size()) {
-                part->push_back(m_s[++i]);
+                put(m_s[++i]);
             } else if (part == &piece.top && (c == U'/' || c == U'#' || c == U'^')) {
                 piece.separator = c;
+                piece.bottom.start = m_out.chars.size();
                 part = &piece.bottom;
             } else if (c != U'{' && c != U'}') {
-                part->push_back(c);
+                put(c);
             }
         }
         m_i = i < m_s.size() ? i + 1 : i;
-        m_out.paragraphs.back().pieces.push_back(std::move(piece));
     }
 
     static bool sameFormat(const MTextFormat& a, const MTextFormat& b)
@@ -348,27 +374,20 @@ private:
                a.tracking == b.tracking && a.align == b.align && a.font == b.font && a.lines == b.lines;
     }
 
-    void addPiece(MTextPiece::Kind kind)
-    {
-        MTextPiece piece;
-        piece.kind = kind;
-        piece.format = format();
-        m_out.paragraphs.back().pieces.push_back(std::move(piece));
-    }
-
     void add(char32_t c)
     {
         const MTextPiece::Kind kind = c == U' ' ? MTextPiece::Kind::Space : MTextPiece::Kind::Text;
-        std::vector<MTextPiece>& pieces = m_out.paragraphs.back().pieces;
-        if (pieces.empty() || pieces.back().kind != kind || !sameFormat(pieces.back().format, format()))
-            addPiece(kind);
-        pieces.back().text.push_back(c);
+        const bool continues = m_out.paragraphs.back().pieceCount > 0 && m_out.pieces.back().kind == kind &&
+                               sameFormat(m_out.pieces.back().format, format());
+        MTextPiece& piece = continues ? m_out.pieces.back() : newPiece(kind);
+        m_out.chars.push_back(c);
+        ++piece.text.length;
     }
 
-    std::u32string m_s;
+    std::u32string& m_s;
     std::size_t m_i = 0;
-    std::vector<MTextFormat> m_formats;  // the innermost group's last
-    MTextContents m_out;
+    std::vector<MTextFormat>& m_formats;  // the innermost group's last
+    MTextContents& m_out;
 };
 
 void appendNumber(std::wstring& out, double v)
@@ -428,9 +447,10 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
 
 }  // namespace
 
-MTextContents parseMTextContents(std::wstring_view contents, const MTextFormat& base)
+void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out)
 {
-    return Parser(contents, base).run();
+    thread_local ParseScratch scratch;
+    Parser(contents, base, out, scratch).run();
 }
 
 std::wstring scaleMTextContents(std::wstring_view contents, double factor)

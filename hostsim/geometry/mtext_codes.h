@@ -28,6 +28,7 @@
 // Error contract: never fails; a code cut off by the end of the contents ends there.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,31 +55,48 @@ struct MTextFormat {
 // The lines drawn with text (MTextFormat::lines, MTextRun::lines).
 inline constexpr unsigned kUnderline = 1, kOverline = 2, kStrike = 4;
 
+// A stretch of MTextContents::chars.
+struct MTextChars {
+    std::size_t start = 0, length = 0;
+};
+
 struct MTextPiece {
     enum class Kind { Text, Space, Tab, Stack };
     Kind kind = Kind::Text;
-    std::u32string text;         // Text: characters without breaks; Space: blanks that may break
-    std::u32string top, bottom;  // Stack: its two parts
-    char32_t separator = U'/';   // Stack: '/', '#' or '^'
+    MTextChars text;         // Text: characters without breaks; Space: blanks that may break
+    MTextChars top, bottom;  // Stack: its two parts
+    char32_t separator = U'/';  // Stack: '/', '#' or '^'
     MTextFormat format;
 };
 
 struct MTextParagraph {
-    std::vector<MTextPiece> pieces;
+    std::size_t firstPiece = 0, pieceCount = 0;  // its stretch of MTextContents::pieces
     std::vector<double> tabStops;  // ascending
     double firstIndent = 0.0, leftIndent = 0.0, rightIndent = 0.0;  // \p i, l, r
     int align = -1;  // \p q: 0 left (and justified), 1 centred, 2 right; -1 as the attachment has it
     MTextFormat start;             // the format in effect where the paragraph begins
 };
 
+// Every piece's characters lie in one string and every paragraph's pieces in one list,
+// so that contents parsed into the same MTextContents again reuse its storage: a
+// paragraph measured after another allocates nothing once the first has warmed it up.
 struct MTextContents {
     std::vector<MTextParagraph> paragraphs;
+    std::vector<MTextPiece> pieces;
+    std::u32string chars;
     std::vector<MTextFontChoice> fonts;  // fonts[0] is the paragraph's own font
+
+    std::u32string_view text(MTextChars c) const { return std::u32string_view(chars).substr(c.start, c.length); }
+    std::span<const MTextPiece> piecesOf(const MTextParagraph& p) const
+    {
+        return std::span<const MTextPiece>(pieces).subspan(p.firstPiece, p.pieceCount);
+    }
 };
 
 // One paragraph for contents without breaks; an empty paragraph for each empty one.
-// `base` is the format the contents start with (its font index is ignored).
-MTextContents parseMTextContents(std::wstring_view contents, const MTextFormat& base);
+// `base` is the format the contents start with (its font index is ignored). What `out`
+// held before is replaced.
+void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out);
 
 // The contents with every absolute height (\H without x), every indent and every tab
 // stop (\p i, l, r and t values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is

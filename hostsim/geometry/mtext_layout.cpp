@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
@@ -129,8 +130,21 @@ public:
 
     MTextLayout run(std::wstring_view contents)
     {
-        const MTextContents parsed = parseMTextContents(contents, m_base);
-        if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieces.empty())
+        // The parsed contents are kept on the thread from one layout to the next, to be
+        // parsed into again without allocating. A layout never starts another; were one
+        // to, it would parse into its own.
+        thread_local MTextContents kept;
+        thread_local bool busy = false;
+        MTextContents own;
+        MTextContents& parsed = busy ? own : kept;
+        struct Done {
+            bool& busy;
+            bool was;
+            ~Done() { busy = was; }
+        } done{busy, std::exchange(busy, true)};
+        parseMTextContents(contents, m_base, parsed);
+        m_parsed = &parsed;
+        if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieceCount == 0)
             return {};
         resolveFonts(parsed.fonts);
         for (const MTextParagraph& p : parsed.paragraphs)
@@ -181,18 +195,19 @@ private:
         Segment s;
         s.tallest = f.height;
         if (piece.kind != MTextPiece::Kind::Stack) {
-            const TextLineBox box = measureCodePoints(font, piece.text, styleOf(f));
+            const TextLineBox box = measureCodePoints(font, m_parsed->text(piece.text), styleOf(f));
             s.addBox(box, 0.0, 0.0, ysFor(s, f));
             s.advance = box.advance;
             if (m_keepLines) {
-                s.text = wide(piece.text);
+                s.text = wide(m_parsed->text(piece.text));
                 addRun(s, s.text, 0.0, 0.0, f, 1.0);
             }
             return s;
         }
         const TextLineStyle small = styleOf(f, kStackScale);
-        const TextLineBox top = measureCodePoints(font, piece.top, small);
-        const TextLineBox bottom = measureCodePoints(font, piece.bottom, small);
+        const std::u32string_view topChars = m_parsed->text(piece.top), bottomChars = m_parsed->text(piece.bottom);
+        const TextLineBox top = measureCodePoints(font, topChars, small);
+        const TextLineBox bottom = measureCodePoints(font, bottomChars, small);
         double topX = 0.0, bottomX = 0.0;
         if (piece.separator == U'#') {
             bottomX = top.advance;
@@ -210,9 +225,9 @@ private:
         s.addBox(bottom, bottomX, 0.0, ys);
         if (!m_keepLines)
             return s;
-        addRun(s, wide(piece.top), topX, raise, f, kStackScale);
-        addRun(s, wide(piece.bottom), bottomX, 0.0, f, kStackScale);
-        s.text = wide(piece.top) + L"/" + wide(piece.bottom);
+        addRun(s, wide(topChars), topX, raise, f, kStackScale);
+        addRun(s, wide(bottomChars), bottomX, 0.0, f, kStackScale);
+        s.text = wide(topChars) + L"/" + wide(bottomChars);
         return s;
     }
 
@@ -296,7 +311,7 @@ private:
             blanks.clear();
             inWord = false;
         };
-        for (const MTextPiece& piece : paragraph.pieces) {
+        for (const MTextPiece& piece : m_parsed->piecesOf(paragraph)) {
             if (piece.kind == MTextPiece::Kind::Space || piece.kind == MTextPiece::Kind::Tab) {
                 placeWord();
                 blanks.push_back(&piece);
@@ -363,6 +378,7 @@ private:
 
     const Font& m_font;
     std::string_view m_folder;
+    const MTextContents* m_parsed = nullptr;
     double m_height, m_definedWidth, m_spacing, m_pitch;
     MTextFormat m_base;
     std::vector<const Font*> m_fonts;

@@ -31,6 +31,8 @@ struct CommandCase {
     // JUSTIFYTEXT prints no count, so every writable object must have the new pair.
     enum class Expect { All, Plain, Justified } expect;
     DrawingMix mix = DrawingMix::Plan;
+    // Each run meets the paragraphs as just after opening the drawing: not yet measured.
+    bool unmeasured = false;
 };
 
 const CommandCase kCases[] = {
@@ -45,7 +47,17 @@ const CommandCase kCases[] = {
     {kScaleExistingOnMText, L"SCALETEXT", {L"ALL", L"", L"Existing", L"5"}, CommandCase::Expect::Plain,
      DrawingMix::MTextOnly},
     {kScaleTopLeftOnMText, L"SCALETEXT", {L"ALL", L"", L"TL", L"5"}, CommandCase::Expect::Plain, DrawingMix::MTextOnly},
+    {kJustifyOnNewMText, L"JUSTIFYTEXT", {L"ALL", L"", L"MC"}, CommandCase::Expect::Justified, DrawingMix::MTextOnly,
+     true},
 };
+
+// Every paragraph forgets its measured size, as none has one when a drawing is opened.
+void forgetParagraphSizes(const BenchHost& host)
+{
+    for (QvDbObjectId id : host.writableTexts())
+        if (const QvDbImpObject* r = qvsim::resolveObjectId(id); r && r->kind == qvsim::EntityKind::MText)
+            qvsim::asMTextRecord(*r).sizeMemo = {};
+}
 
 // Every object the command could change now has middle-centre justification.
 std::string checkJustified(const BenchHost& host)
@@ -128,6 +140,8 @@ void runCommand(benchmark::State& state, const CommandCase& c)
     bool checked = false;
     for (auto _ : state) {
         floorPass(host, db);
+        if (c.unmeasured)
+            forgetParagraphSizes(host);
         const Clock::time_point start = Clock::now();
         host.run(c.command, c.answers);
         const double seconds = secondsSince(start);

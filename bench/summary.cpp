@@ -167,14 +167,15 @@ void printSummary(const std::vector<Measurement>& measurements)
         std::printf(" |\n");
     }
 
-    const char* const oneKind[] = {kJustifyOnText, kScaleTopLeftOnText, kJustifyOnMText, kScaleExistingOnMText,
-                                   kScaleTopLeftOnMText};
+    const char* const oneKind[] = {kJustifyOnText, kScaleTopLeftOnText, kJustifyOnMText, kJustifyOnNewMText,
+                                   kScaleExistingOnMText, kScaleTopLeftOnMText};
     std::printf("\n## One kind: ns per text object\n\n");
     std::printf("Drawings of TEXT only (the plan's 15 justifications, rotations and styles) or of MTEXT only\n"
-                "(three lines, the 9 attachments, every other one wrapped).\n\n");
+                "(three lines, the 9 attachments, every other one wrapped). \"first\" is the paragraphs' first\n"
+                "command since the drawing was opened, which lays each one out; later ones reuse its size.\n\n");
     std::printf("| text objects | JUSTIFYTEXT MC on TEXT | SCALETEXT TL on TEXT | JUSTIFYTEXT MC on MTEXT |"
-                " SCALETEXT Existing on MTEXT | SCALETEXT TL on MTEXT |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|\n");
+                " JUSTIFYTEXT MC on MTEXT, first | SCALETEXT Existing on MTEXT | SCALETEXT TL on MTEXT |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     for (long long n : t.sizes()) {
         if (!t.find(kJustifyOnText, n))
             continue;
@@ -259,7 +260,7 @@ void printSummary(const std::vector<Measurement>& measurements)
     };
     printTarget(nsTarget(kJustifyOnText, "JUSTIFYTEXT on TEXT <= 1.0 us per object", 1000.0));
     printTarget(nsTarget(kScaleTopLeftOnText, "SCALETEXT TL on TEXT <= 2.0 us per object", 2000.0));
-    for (const char* family : {kJustifyOnMText, kScaleExistingOnMText, kScaleTopLeftOnMText})
+    for (const char* family : {kJustifyOnMText, kJustifyOnNewMText, kScaleExistingOnMText, kScaleTopLeftOnMText})
         printTarget(nsTarget(family, (std::string(family) + " <= 1.0 us per object").c_str(), 1000.0));
 
     // Growth from 10,000 to 1,000,000 text objects, for the floor and every command.

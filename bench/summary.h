@@ -27,6 +27,9 @@ inline constexpr const char* kScaleTopLeftOnText = "SCALETEXT_TL_on_TEXT";
 inline constexpr const char* kScaleExistingOnMText = "SCALETEXT_Existing_on_MTEXT";
 inline constexpr const char* kScaleTopLeftOnMText = "SCALETEXT_TL_on_MTEXT";
 inline constexpr const char* kJustifyOnMText = "JUSTIFYTEXT_MC_on_MTEXT";
+// The paragraphs' first command since the drawing was opened: none of them has been
+// laid out yet, so each is measured from its contents (later commands reuse the size).
+inline constexpr const char* kJustifyOnNewMText = "JUSTIFYTEXT_MC_on_MTEXT_first";
 inline constexpr const char* kLoad = "load";
 inline constexpr const char* kSave = "save";
 inline constexpr const char* kMemory = "memory";

@@ -303,7 +303,7 @@ struct Font::Impl {
     }
 };
 
-Font::Font(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Font::Font(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)), m_capHeight(m_impl->capHeight) {}
 Font::~Font() = default;
 const std::string& Font::file() const { return m_impl->file; }
 bool Font::isBuiltIn() const { return m_impl->face == nullptr; }
@@ -311,8 +311,13 @@ const std::string& Font::family() const { return m_impl->family; }
 bool Font::isBold() const { return m_impl->bold; }
 bool Font::isItalic() const { return m_impl->italic; }
 double Font::unitsPerEm() const { return m_impl->unitsPerEm; }
-double Font::capHeight() const { return m_impl->capHeight; }
-const GlyphMetrics& Font::glyph(char32_t c) const { return m_impl->glyph(c).metrics; }
+const GlyphMetrics& Font::glyphLookedUp(char32_t c) const
+{
+    const GlyphMetrics& g = m_impl->glyph(c).metrics;
+    if (c < m_latin.size())
+        m_latin[c] = &g;
+    return g;
+}
 Extent Font::shearedXExtent(char32_t c, double shear) const { return m_impl->shearedXExtent(c, shear); }
 const std::vector<PathCommand>& Font::outline(char32_t c) const { return m_impl->glyph(c).outline; }
 

@@ -30,6 +30,7 @@
 // for a cause that may pass: that is reported by takeFontFailure instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,9 +79,15 @@ public:
     bool isBuiltIn() const;
     double unitsPerEm() const;
     // The cap height in font units, always above 0.
-    double capHeight() const;
+    double capHeight() const { return m_capHeight; }
 
-    const GlyphMetrics& glyph(char32_t c) const;
+    // Inline for the characters below 256 met before: a line is measured glyph by glyph.
+    const GlyphMetrics& glyph(char32_t c) const
+    {
+        if (c < m_latin.size() && m_latin[c])
+            return *m_latin[c];
+        return glyphLookedUp(c);
+    }
     // The x extent of the glyph's ink sheared by x' = x + shear * y, font units; exact
     // for the curves, cached per shear value. Empty for a glyph without ink.
     Extent shearedXExtent(char32_t c, double shear) const;
@@ -88,7 +95,12 @@ public:
     const std::vector<PathCommand>& outline(char32_t c) const;
 
 private:
+    const GlyphMetrics& glyphLookedUp(char32_t c) const;
+
     std::unique_ptr<Impl> m_impl;
+    double m_capHeight;
+    // The metrics of characters below 256 once looked up; they live as long as the font.
+    mutable std::array<const GlyphMetrics*, 256> m_latin{};
 };
 
 // The font for a style; see FontSpec for the search. Cached per resolved file.

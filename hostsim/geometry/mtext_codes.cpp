@@ -220,9 +220,27 @@ private:
             escape();
             return;
         default:
-            add(c);
-            ++m_i;
+            addPlain();
         }
+    }
+
+    static bool isPlain(char32_t c)
+    {
+        return c != U'{' && c != U'}' && c != U'\r' && c != U'\n' && c != U'\t' && c != U'\\';
+    }
+
+    // The plain characters from here that are all blanks or all not: taken as add() takes
+    // them one by one, in one piece.
+    void addPlain()
+    {
+        const bool blank = m_s[m_i] == U' ';
+        std::size_t end = m_i + 1;
+        while (end < m_s.size() && isPlain(m_s[end]) && (m_s[end] == U' ') == blank)
+            ++end;
+        add(m_s[m_i]);
+        m_out.chars.append(m_s, m_i + 1, end - (m_i + 1));
+        m_out.pieces.back().text.length += end - (m_i + 1);
+        m_i = end;
     }
 
     void escape()

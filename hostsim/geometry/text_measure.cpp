@@ -28,7 +28,8 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
     // Page x = k * (w * (pen + x) + t * y) = k * w * (pen + x + (t / w) * y).
     const double k = style.height / font.capHeight();
     const double w = style.widthFactor;
-    const double shear = std::tan(oblique) / w;
+    // tan(0) is 0 with its sign: no call for upright text.
+    const double shear = (oblique == 0.0 ? oblique : std::tan(oblique)) / w;
 
     Extent xs, ys;  // font units, x before the width factor
     double pen = 0.0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "hostsim/geometry/mtext_codes.h"
@@ -44,18 +46,26 @@ struct RaisedInk {
     Raise raise;
 };
 
-// Measured pieces laid end to end: the ink and blanks they cover relative to their
-// start, how far the pen moved, the tallest height among them, and the runs to draw.
-struct Segment {
-    Extent xs, ys;  // ys: the pieces on the baseline
-    std::vector<RaisedInk> raised;
-    double tallest = 0.0;
-    double advance = 0.0;
+// What a segment keeps to draw its pieces: only a layout that makes lines keeps it.
+struct SegmentDrawing {
     std::vector<MTextRun> runs;
     std::vector<Raise> runRaises;  // one per run
     bool startJoinable = true;     // whether the first run may continue a run before the segment
     bool joinable = true;          // whether a run appended next may continue the last one
     std::wstring text;
+};
+struct NoDrawing {};
+
+// Measured pieces laid end to end: the ink and blanks they cover relative to their
+// start, how far the pen moved, the tallest height among them, and (with `Drawn`) the
+// runs to draw.
+template <bool Drawn>
+struct Segment {
+    Extent xs, ys;  // ys: the pieces on the baseline
+    std::vector<RaisedInk> raised;
+    double tallest = 0.0;
+    double advance = 0.0;
+    [[no_unique_address]] std::conditional_t<Drawn, SegmentDrawing, NoDrawing> drawing;
 
     void addBox(const TextLineBox& box, double x, double dy, Extent& into)
     {
@@ -78,31 +88,40 @@ struct Segment {
             ys.include(s.ys.max);
         }
         tallest = std::max(tallest, s.tallest);
-        raised.insert(raised.end(), s.raised.begin(), s.raised.end());
-        if (s.runs.empty() && s.text.empty()) {  // measured for its size alone
-            advance += s.advance;
+        if (!s.raised.empty())
+            raised.insert(raised.end(), s.raised.begin(), s.raised.end());
+        if constexpr (Drawn)
+            appendDrawing(s);
+        advance += s.advance;
+    }
+
+    // The runs of `s`, placed after this segment's pen (before it moves on).
+    void appendDrawing(const Segment& s)
+    {
+        SegmentDrawing& d = drawing;
+        const SegmentDrawing& sd = s.drawing;
+        if (sd.runs.empty() && sd.text.empty())  // measured for its size alone
             return;
-        }
         // A stretch drawn by no run (a tab) ends the run before it: runs continue each
         // other only where the pen did not move between them.
-        const bool hadRuns = !runs.empty();
-        for (std::size_t i = 0; i < s.runs.size(); ++i) {
-            MTextRun run = s.runs[i];
+        const bool hadRuns = !d.runs.empty();
+        for (std::size_t i = 0; i < sd.runs.size(); ++i) {
+            MTextRun run = sd.runs[i];
             run.x += advance;
-            const bool joins = i == 0 && joinable && s.startJoinable && !runs.empty() &&
-                               runRaises.back().align == 0 && s.runRaises[i].align == 0 && continues(runs.back(), run);
+            const bool joins = i == 0 && d.joinable && sd.startJoinable && !d.runs.empty() &&
+                               d.runRaises.back().align == 0 && sd.runRaises[i].align == 0 &&
+                               continues(d.runs.back(), run);
             if (joins) {
-                runs.back().text += run.text;
+                d.runs.back().text += run.text;
             } else {
-                runs.push_back(std::move(run));
-                runRaises.push_back(s.runRaises[i]);
+                d.runs.push_back(std::move(run));
+                d.runRaises.push_back(sd.runRaises[i]);
             }
         }
         if (!hadRuns)
-            startJoinable = startJoinable && (s.runs.empty() ? s.advance == 0.0 : s.startJoinable);
-        joinable = s.runs.empty() ? joinable && s.advance == 0.0 : s.joinable;
-        text += s.text;
-        advance += s.advance;
+            d.startJoinable = d.startJoinable && (sd.runs.empty() ? s.advance == 0.0 : sd.startJoinable);
+        d.joinable = sd.runs.empty() ? d.joinable && s.advance == 0.0 : sd.joinable;
+        d.text += sd.text;
     }
 
     static bool continues(const MTextRun& a, const MTextRun& b)
@@ -115,13 +134,16 @@ struct Segment {
     double rightEdge() const { return xs.empty ? 0.0 : std::max(0.0, xs.max); }
 };
 
+// Without `KeepLines` only the size is worked out: no line, run or text is kept.
+template <bool KeepLines>
 class Layout {
+    using Segment = qvsim::Segment<KeepLines>;
+
 public:
-    // Without `keepLines` only the size is worked out: no line, run or text is kept.
     Layout(const Font& font, std::string_view drawingFolder, double height, double definedWidth, double lineSpacing,
-           double widthFactor, double oblique, bool keepLines)
+           double widthFactor, double oblique)
         : m_font(font), m_folder(drawingFolder), m_height(height), m_definedWidth(definedWidth),
-          m_spacing(lineSpacing), m_pitch(kPitchPerHeight * height * lineSpacing), m_keepLines(keepLines)
+          m_spacing(lineSpacing), m_pitch(kPitchPerHeight * height * lineSpacing)
     {
         m_base.height = height;
         m_base.widthFactor = widthFactor;
@@ -174,9 +196,9 @@ private:
         const TextLineStyle style = styleOf(f, heightShare);
         // A stack's parts are drawn without the lines of the text around them.
         const unsigned lines = heightShare == 1.0 ? f.lines : 0u;
-        s.runs.push_back(MTextRun{std::move(text), x, dy, &fontOf(f), style.height, style.widthFactor, style.oblique,
-                                  style.tracking, lines});
-        s.runRaises.push_back(Raise{f.height, f.align});
+        s.drawing.runs.push_back(MTextRun{std::move(text), x, dy, &fontOf(f), style.height, style.widthFactor,
+                                          style.oblique, style.tracking, lines});
+        s.drawing.runRaises.push_back(Raise{f.height, f.align});
     }
 
     // The piece's ink goes with the baseline, or, aligned in its line, is kept apart.
@@ -198,9 +220,9 @@ private:
             const TextLineBox box = measureCodePoints(font, m_parsed->text(piece.text), styleOf(f));
             s.addBox(box, 0.0, 0.0, ysFor(s, f));
             s.advance = box.advance;
-            if (m_keepLines) {
-                s.text = wide(m_parsed->text(piece.text));
-                addRun(s, s.text, 0.0, 0.0, f, 1.0);
+            if constexpr (KeepLines) {
+                s.drawing.text = wide(m_parsed->text(piece.text));
+                addRun(s, s.drawing.text, 0.0, 0.0, f, 1.0);
             }
             return s;
         }
@@ -223,11 +245,11 @@ private:
         Extent& ys = ysFor(s, f);
         s.addBox(top, topX, raise, ys);
         s.addBox(bottom, bottomX, 0.0, ys);
-        if (!m_keepLines)
-            return s;
-        addRun(s, wide(topChars), topX, raise, f, kStackScale);
-        addRun(s, wide(bottomChars), bottomX, 0.0, f, kStackScale);
-        s.text = wide(topChars) + L"/" + wide(bottomChars);
+        if constexpr (KeepLines) {
+            addRun(s, wide(topChars), topX, raise, f, kStackScale);
+            addRun(s, wide(bottomChars), bottomX, 0.0, f, kStackScale);
+            s.drawing.text = wide(topChars) + L"/" + wide(bottomChars);
+        }
         return s;
     }
 
@@ -244,23 +266,23 @@ private:
 
     // Spaces and tabs between two words, measured where they begin on the line: `at`
     // from the line's start, which is `indent` from the frame's left edge.
-    Segment measureBlanks(const MTextParagraph& paragraph, const std::vector<const MTextPiece*>& blanks, double at,
+    Segment measureBlanks(const MTextParagraph& paragraph, std::span<const MTextPiece> blanks, double at,
                           double indent) const
     {
         Segment s;
-        for (const MTextPiece* piece : blanks) {
-            if (piece->kind != MTextPiece::Kind::Tab) {
-                s.append(measure(*piece));
+        for (const MTextPiece& piece : blanks) {
+            if (piece.kind != MTextPiece::Kind::Tab) {
+                s.append(measure(piece));
                 continue;
             }
             Segment tab;
-            tab.tallest = piece->format.height;
+            tab.tallest = piece.format.height;
             tab.advance = nextTabStop(paragraph, indent + at + s.advance) - (indent + at + s.advance);
             tab.xs.include(0.0);
             tab.xs.include(tab.advance);
             tab.ys.include(0.0);
-            if (m_keepLines)
-                tab.text = L"\t";
+            if constexpr (KeepLines)
+                tab.drawing.text = L"\t";
             s.append(tab);
         }
         return s;
@@ -289,7 +311,9 @@ private:
     {
         const bool wrap = m_definedWidth > 0.0;
         Segment line, word;
-        std::vector<const MTextPiece*> blanks;
+        // The blanks since the last word: pieces next to each other.
+        const std::span<const MTextPiece> pieces = m_parsed->piecesOf(paragraph);
+        std::size_t firstBlank = 0, blankCount = 0;
         bool lineHasWord = false, inWord = false;
         // The first line starts at the first-line indent past the left one, the rest at
         // the left indent.
@@ -297,7 +321,7 @@ private:
         auto placeWord = [&] {
             if (!inWord)
                 return;
-            const Segment spaces = measureBlanks(paragraph, blanks, line.advance, indent);
+            const Segment spaces = measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent);
             if (wrap && lineHasWord && !fits(line, spaces, word, indent, paragraph.rightIndent)) {
                 emit(line, paragraph, indent);
                 line = Segment{};
@@ -308,13 +332,15 @@ private:
             line.append(word);
             lineHasWord = true;
             word = Segment{};
-            blanks.clear();
+            blankCount = 0;
             inWord = false;
         };
-        for (const MTextPiece& piece : m_parsed->piecesOf(paragraph)) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const MTextPiece& piece = pieces[i];
             if (piece.kind == MTextPiece::Kind::Space || piece.kind == MTextPiece::Kind::Tab) {
                 placeWord();
-                blanks.push_back(&piece);
+                firstBlank = blankCount == 0 ? i : firstBlank;
+                ++blankCount;
             } else {
                 word.append(measure(piece));
                 inWord = true;
@@ -322,7 +348,7 @@ private:
         }
         placeWord();
         // Blanks that end the paragraph count unless they would overrun the width.
-        const Segment spaces = measureBlanks(paragraph, blanks, line.advance, indent);
+        const Segment spaces = measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent);
         if (!wrap || !lineHasWord || fits(line, spaces, Segment{}, indent, paragraph.rightIndent))
             line.append(spaces);
         emit(line, paragraph, indent);
@@ -345,7 +371,9 @@ private:
         else
             line.baselineY = m_lineCount == 0 ? -height : m_lastBaseline - kPitchPerHeight * height * m_spacing;
         Extent ys = s.ys;
-        std::vector<MTextRun> runs = m_keepLines ? s.runs : std::vector<MTextRun>{};
+        std::vector<MTextRun> runs;
+        if constexpr (KeepLines)
+            runs = s.drawing.runs;
         auto upOf = [height](const Raise& r) { return kAlignShare[r.align] * (height - r.height); };
         for (const RaisedInk& r : s.raised) {
             if (!r.ys.empty) {
@@ -353,20 +381,21 @@ private:
                 ys.include(r.ys.max + upOf(r.raise));
             }
         }
-        for (std::size_t i = 0; i < runs.size(); ++i)
-            if (s.runRaises[i].align != 0)
-                runs[i].baselineDy += upOf(s.runRaises[i]);
+        if constexpr (KeepLines)
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                if (s.drawing.runRaises[i].align != 0)
+                    runs[i].baselineDy += upOf(s.drawing.runRaises[i]);
         if (!ys.empty)
             m_lowest = std::min(m_lowest, line.baselineY + ys.min);
         ++m_lineCount;
         m_widest = std::max(m_widest, line.width);
         m_lastBaseline = line.baselineY;
-        if (!m_keepLines)
-            return;
-        line.text = s.text;
-        line.align = paragraph.align;
-        line.runs = std::move(runs);
-        m_out.lines.push_back(std::move(line));
+        if constexpr (KeepLines) {
+            line.text = s.drawing.text;
+            line.align = paragraph.align;
+            line.runs = std::move(runs);
+            m_out.lines.push_back(std::move(line));
+        }
     }
 
     void finish()
@@ -382,7 +411,6 @@ private:
     double m_height, m_definedWidth, m_spacing, m_pitch;
     MTextFormat m_base;
     std::vector<const Font*> m_fonts;
-    bool m_keepLines;
     bool m_plainHeights = true;
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;
@@ -415,7 +443,7 @@ MTextLayout layoutMText(const Font& font, std::wstring_view contents, double tex
 {
     if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
         return {};
-    return Layout(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, true)
+    return Layout<true>(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique)
         .run(contents);
 }
 
@@ -425,7 +453,7 @@ MTextSize measureMText(const Font& font, std::wstring_view contents, double text
     if (!usableArguments(textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique))
         return {};
     const MTextLayout size =
-        Layout(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique, false)
+        Layout<false>(font, drawingFolder, textHeight, definedWidth, lineSpacingFactor, widthFactor, oblique)
             .run(contents);
     return {size.actualWidth, size.actualHeight};
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -14,6 +15,26 @@ namespace {
 constexpr double kMaxOblique = 85.0 * std::numbers::pi / 180.0;
 
 bool usable(double v) { return std::isfinite(v) && v > 0.0; }
+
+// tan(0) is 0 with its sign, so upright text makes no call; the pieces of a paragraph
+// and the lines of one style share their angle, so the last one is kept by its bits.
+double tangentOf(double angle)
+{
+    if (angle == 0.0)
+        return angle;
+    struct Kept {
+        std::uint64_t bits = 0;  // +0.0, never asked for here
+        double tangent = 0.0;
+    };
+    thread_local Kept kept;
+    std::uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    if (bits != kept.bits) {
+        kept.tangent = std::tan(angle);
+        kept.bits = bits;
+    }
+    return kept.tangent;
+}
 
 }  // namespace
 
@@ -28,8 +49,7 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
     // Page x = k * (w * (pen + x) + t * y) = k * w * (pen + x + (t / w) * y).
     const double k = style.height / font.capHeight();
     const double w = style.widthFactor;
-    // tan(0) is 0 with its sign: no call for upright text.
-    const double shear = (oblique == 0.0 ? oblique : std::tan(oblique)) / w;
+    const double shear = tangentOf(oblique) / w;
 
     Extent xs, ys;  // font units, x before the width factor
     double pen = 0.0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <utility>
 #include <cstring>
@@ -72,6 +74,71 @@ TEST_F(FastPaths, ParagraphSizeAloneIsTheLayoutsSize)
         EXPECT_EQ(size.actualWidth, layout.actualWidth) << qvsim::toUtf8(c.contents);
         EXPECT_EQ(size.actualHeight, layout.actualHeight) << qvsim::toUtf8(c.contents);
     }
+}
+
+// Every figure of a layout, to the bit, with the text it draws.
+std::vector<std::uint64_t> figuresOf(const qvsim::MTextLayout& l, std::wstring& texts)
+{
+    std::vector<std::uint64_t> out;
+    auto add = [&out](double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        out.push_back(bits);
+    };
+    add(l.actualWidth);
+    add(l.actualHeight);
+    for (const qvsim::MTextLine& line : l.lines) {
+        texts += line.text + L"|";
+        for (double v : {line.x, line.baselineY, line.width, line.leftEdge})
+            add(v);
+        for (const qvsim::MTextRun& r : line.runs) {
+            texts += r.text + L"/";
+            for (double v : {r.x, r.baselineDy, r.height, r.widthFactor, r.oblique, r.tracking})
+                add(v);
+        }
+    }
+    return out;
+}
+
+// A paragraph is parsed into storage kept from the one before: each one laid out after
+// another answers what it answers first on a thread of its own.
+TEST_F(FastPaths, ParagraphsLaidOutOneAfterAnotherAnswerAsAlone)
+{
+    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    const std::vector<std::wstring> contents = {
+        L"{\\pxi-3,l3,t3,8;a\tb\tc}\\P\\pxqc;centred",
+        L"{\\fDejaVu Serif|b1;bold} \\S1/2; {\\H2x;\\A1;big} \\T2;wide",
+        L"plain words\\Pin two paragraphs",
+        L"\tone tab with no stops",
+        L"{\\H3;{\\W2;groups left open",
+        L"}}closing groups never opened",
+        L"",
+    };
+    struct Answer {
+        std::vector<std::uint64_t> figures;
+        std::wstring texts;
+        std::uint64_t sizeBits[2];
+    };
+    auto answer = [&font](const std::wstring& c) {
+        Answer a;
+        a.figures = figuresOf(qvsim::layoutMText(font, c, 2.5, 20.0, 1.0, 1.0, 0.0), a.texts);
+        const qvsim::MTextSize size = qvsim::measureMText(font, c, 2.5, 20.0, 1.0, 1.0, 0.0);
+        std::memcpy(&a.sizeBits[0], &size.actualWidth, sizeof(double));
+        std::memcpy(&a.sizeBits[1], &size.actualHeight, sizeof(double));
+        return a;
+    };
+    for (const std::wstring& first : contents)
+        for (const std::wstring& then : contents) {
+            Answer alone;
+            std::thread([&] { alone = answer(then); }).join();
+            answer(first);
+            const Answer after = answer(then);
+            const std::string what = qvsim::toUtf8(then) + " after " + qvsim::toUtf8(first);
+            EXPECT_EQ(after.figures, alone.figures) << what;
+            EXPECT_EQ(after.texts, alone.texts) << what;
+            EXPECT_EQ(after.sizeBits[0], alone.sizeBits[0]) << what;
+            EXPECT_EQ(after.sizeBits[1], alone.sizeBits[1]) << what;
+        }
 }
 
 TEST_F(FastPaths, RememberedParagraphSizeFollowsEveryChange)

@@ -22,7 +22,9 @@
 #include "hostsim/db/undo.h"
 #include "hostsim/files/drawing_fields.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/fonts.h"
 #include "hostsim/geometry/glyph_outline.h"
+#include "hostsim/geometry/mtext_layout.h"
 #include "hostsim/geometry/text_codes.h"
 #include "tests/support/host_fixture.h"
 
@@ -100,11 +102,20 @@ std::vector<std::uint64_t> figuresOf(const qvsim::MTextLayout& l, std::wstring& 
     return out;
 }
 
-// A paragraph is parsed into storage kept from the one before: each one laid out after
-// another answers what it answers first on a thread of its own.
+// A paragraph is parsed into storage kept from the one before, and its short words'
+// boxes are kept: each one laid out after another answers what it answers first on a
+// thread of its own, in another font, at a height one bit apart, slanted or not.
 TEST_F(FastPaths, ParagraphsLaidOutOneAfterAnotherAnswerAsAlone)
 {
-    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    struct Setting {
+        const qvsim::Font* font;
+        double height, oblique;
+    };
+    const qvsim::Font& sans = qvsim::fontOf(nullptr, &db());
+    const qvsim::Font& serif = qvsim::findFont(qvsim::FontSpec{"DejaVuSerif.ttf", ""});
+    ASSERT_NE(&sans, &serif);
+    const Setting settings[] = {
+        {&sans, 2.5, 0.0}, {&serif, 2.5, 0.0}, {&sans, std::nextafter(2.5, 3.0), 0.0}, {&sans, 2.5, 0.2}};
     const std::vector<std::wstring> contents = {
         L"{\\pxi-3,l3,t3,8;a\tb\tc}\\P\\pxqc;centred",
         L"{\\fDejaVu Serif|b1;bold} \\S1/2; {\\H2x;\\A1;big} \\T2;wide",
@@ -112,6 +123,7 @@ TEST_F(FastPaths, ParagraphsLaidOutOneAfterAnotherAnswerAsAlone)
         L"\tone tab with no stops",
         L"{\\H3;{\\W2;groups left open",
         L"}}closing groups never opened",
+        L"Room 12",
         L"",
     };
     struct Answer {
@@ -119,21 +131,28 @@ TEST_F(FastPaths, ParagraphsLaidOutOneAfterAnotherAnswerAsAlone)
         std::wstring texts;
         std::uint64_t sizeBits[2];
     };
-    auto answer = [&font](const std::wstring& c) {
+    auto answer = [](const std::wstring& c, const Setting& s) {
         Answer a;
-        a.figures = figuresOf(qvsim::layoutMText(font, c, 2.5, 20.0, 1.0, 1.0, 0.0), a.texts);
-        const qvsim::MTextSize size = qvsim::measureMText(font, c, 2.5, 20.0, 1.0, 1.0, 0.0);
+        a.figures = figuresOf(qvsim::layoutMText(*s.font, c, s.height, 20.0, 1.0, 1.0, s.oblique), a.texts);
+        const qvsim::MTextSize size = qvsim::measureMText(*s.font, c, s.height, 20.0, 1.0, 1.0, s.oblique);
         std::memcpy(&a.sizeBits[0], &size.actualWidth, sizeof(double));
         std::memcpy(&a.sizeBits[1], &size.actualHeight, sizeof(double));
         return a;
     };
-    for (const std::wstring& first : contents)
-        for (const std::wstring& then : contents) {
+    const std::size_t n = contents.size() * std::size(settings);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::wstring& first = contents[i % contents.size()];
+            const std::wstring& then = contents[j % contents.size()];
+            const Setting& before = settings[i / contents.size()];
+            const Setting& now = settings[j / contents.size()];
             Answer alone;
-            std::thread([&] { alone = answer(then); }).join();
-            answer(first);
-            const Answer after = answer(then);
-            const std::string what = qvsim::toUtf8(then) + " after " + qvsim::toUtf8(first);
+            std::thread([&] { alone = answer(then, now); }).join();
+            answer(first, before);
+            const Answer after = answer(then, now);
+            const std::string what = qvsim::toUtf8(then) + " (setting " + std::to_string(j / contents.size()) +
+                                     ") after " + qvsim::toUtf8(first) + " (setting " +
+                                     std::to_string(i / contents.size()) + ")";
             EXPECT_EQ(after.figures, alone.figures) << what;
             EXPECT_EQ(after.texts, alone.texts) << what;
             EXPECT_EQ(after.sizeBits[0], alone.sizeBits[0]) << what;

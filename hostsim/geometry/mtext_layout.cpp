@@ -260,6 +260,31 @@ private:
         return s.raised.back().ys;
     }
 
+    // `to.append(measure(piece))`, worked out in place where only the size is wanted and
+    // the piece is words or blanks on the baseline: the same sums in the same order.
+    void appendMeasured(Segment& to, const MTextPiece& piece) const
+    {
+        const MTextFormat& f = piece.format;
+        if (KeepLines || piece.kind == MTextPiece::Kind::Stack || f.align != 0) {
+            to.append(measure(piece));
+            return;
+        }
+        const TextLineBox box = measureWord(fontOf(f), m_parsed->text(piece.text), styleOf(f));
+        if (box.xMin != 0.0 || box.xMax != 0.0 || box.yMin != 0.0 || box.yMax != 0.0) {
+            Extent xs, ys;
+            xs.include(0.0 + box.xMin);
+            xs.include(0.0 + box.xMax);
+            ys.include(0.0 + box.yMin);
+            ys.include(0.0 + box.yMax);
+            to.xs.include(to.advance + xs.min);
+            to.xs.include(to.advance + xs.max);
+            to.ys.include(ys.min);
+            to.ys.include(ys.max);
+        }
+        to.tallest = std::max(to.tallest, f.height);
+        to.advance += box.advance;
+    }
+
     Segment measure(const MTextPiece& piece) const
     {
         const MTextFormat& f = piece.format;
@@ -322,7 +347,7 @@ private:
         Segment s;
         for (const MTextPiece& piece : blanks) {
             if (piece.kind != MTextPiece::Kind::Tab) {
-                s.append(measure(piece));
+                appendMeasured(s, piece);
                 continue;
             }
             Segment tab;
@@ -392,7 +417,7 @@ private:
                 firstBlank = blankCount == 0 ? i : firstBlank;
                 ++blankCount;
             } else {
-                word.append(measure(piece));
+                appendMeasured(word, piece);
                 inWord = true;
             }
         }

@@ -2,6 +2,7 @@
 #include "hostsim/geometry/mtext_codes.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -226,7 +227,14 @@ private:
 
     static bool isPlain(char32_t c)
     {
-        return c != U'{' && c != U'}' && c != U'\r' && c != U'\n' && c != U'\t' && c != U'\\';
+        // Every character that step() handles as itself: all but these six, which are ASCII.
+        static constexpr auto kCoded = [] {
+            std::array<bool, 128> coded{};
+            for (char c : {'{', '}', '\r', '\n', '\t', '\\'})
+                coded[static_cast<unsigned char>(c)] = true;
+            return coded;
+        }();
+        return c >= kCoded.size() || !kCoded[c];
     }
 
     // The plain characters from here that are all blanks or all not: taken as add() takes

@@ -55,9 +55,13 @@ TextLineBox measureWord(const Font& font, std::u32string_view chars, const TextL
     thread_local std::array<Slot, kSlots> slots;
     Slot& slot = slots[(hash ^ (hash >> 29)) % kSlots];
     const std::uint64_t generation = fontCacheGeneration();
-    if (slot.font == &font && slot.generation == generation && slot.length == chars.size() &&
-        std::equal(std::begin(key), std::end(key), slot.style) && slot.mirrorX == style.mirrorX &&
-        slot.mirrorY == style.mirrorY && std::equal(chars.begin(), chars.end(), slot.chars))
+    // Compared field by field: a word is a few characters, too short for a library call.
+    bool same = slot.font == &font && slot.generation == generation && slot.length == chars.size() &&
+                slot.style[0] == key[0] && slot.style[1] == key[1] && slot.style[2] == key[2] &&
+                slot.style[3] == key[3] && slot.mirrorX == style.mirrorX && slot.mirrorY == style.mirrorY;
+    for (std::size_t i = 0; same && i < chars.size(); ++i)
+        same = slot.chars[i] == chars[i];
+    if (same)
         return slot.box;
     slot.box = measureCodePoints(font, chars, style);
     slot.font = &font;

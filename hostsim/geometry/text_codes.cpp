@@ -15,6 +15,15 @@ bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 void appendCodePoints(std::wstring_view text, std::u32string& out)
 {
+    if constexpr (sizeof(wchar_t) == 4) {
+        // One code point per character: the string grows once.
+        const std::size_t at = out.size();
+        out.resize(at + text.size());
+        char32_t* to = out.data() + at;
+        for (const wchar_t w : text)
+            *to++ = checked(static_cast<char32_t>(w));
+        return;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = static_cast<char32_t>(text[i]);
         if constexpr (sizeof(wchar_t) == 2) {

@@ -76,36 +76,65 @@ TextLineBox measureTextRecord(const TextRecord& t, const Database* db)
     return measureLineOf(t, {t.style, t.text, lineStyleOf(t)}, db);
 }
 
+namespace {
+
+// What a paragraph's layout depends on besides the record's own fields: its style's
+// font, width factor and oblique angle, found with one look-up of the style.
+struct ParagraphStyle {
+    const Font* font;
+    double widthFactor = 1.0, oblique = 0.0;
+};
+
+ParagraphStyle paragraphStyleOf(const MTextRecord& m, const Database* db)
+{
+    static const std::string none;
+    const TextStyle* s = db ? db->styleOf(m.style) : nullptr;
+    ParagraphStyle style{&findFont(s ? s->font : none, db ? db->folder : none)};
+    if (s) {
+        style.widthFactor = s->widthFactor;
+        style.oblique = s->oblique;
+    }
+    return style;
+}
+
+bool memoHolds(const MTextSizeMemo& memo, const MTextRecord& m, const ParagraphStyle& style)
+{
+    return memo.font == style.font && memo.fontGeneration == fontCacheGeneration() &&
+           memo.textHeight == m.textHeight && memo.width == m.width && memo.lineSpacingFactor == m.lineSpacingFactor &&
+           memo.widthFactor == style.widthFactor && memo.oblique == style.oblique &&
+           memo.contentsLength == m.contents.size();
+}
+
+void remember(const MTextRecord& m, const ParagraphStyle& style, double actualWidth, double actualHeight)
+{
+    m.sizeMemo = {style.font,     fontCacheGeneration(), m.textHeight,      m.width,     m.lineSpacingFactor,
+                  style.widthFactor, style.oblique,       m.contents.size(), actualWidth, actualHeight};
+}
+
+std::string_view folderOf(const Database* db) { return db ? std::string_view(db->folder) : std::string_view(); }
+
+}  // namespace
+
+// A picture lays out every paragraph it draws: the size comes with it, as measureMText
+// would give it, and is kept for the commands that ask for it next.
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db)
 {
-    double widthFactor = 1.0, oblique = 0.0;
-    if (const TextStyle* s = db ? db->styleOf(m.style) : nullptr) {
-        widthFactor = s->widthFactor;
-        oblique = s->oblique;
-    }
-    return layoutMText(fontOf(m.style, db), m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor,
-                       oblique, db ? std::string_view(db->folder) : std::string_view());
+    const ParagraphStyle style = paragraphStyleOf(m, db);
+    MTextLayout layout = layoutMText(*style.font, m.contents, m.textHeight, m.width, m.lineSpacingFactor,
+                                     style.widthFactor, style.oblique, folderOf(db));
+    remember(m, style, layout.actualWidth, layout.actualHeight);
+    return layout;
 }
 
 MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
 {
-    double widthFactor = 1.0, oblique = 0.0;
-    if (const TextStyle* s = db ? db->styleOf(m.style) : nullptr) {
-        widthFactor = s->widthFactor;
-        oblique = s->oblique;
+    const ParagraphStyle style = paragraphStyleOf(m, db);
+    if (!memoHolds(m.sizeMemo, m, style)) {
+        const MTextSize size = measureMText(*style.font, m.contents, m.textHeight, m.width, m.lineSpacingFactor,
+                                            style.widthFactor, style.oblique, folderOf(db));
+        remember(m, style, size.actualWidth, size.actualHeight);
     }
-    const Font& font = fontOf(m.style, db);
-    MTextSizeMemo& memo = m.sizeMemo;
-    if (memo.font != &font || memo.fontGeneration != fontCacheGeneration() || memo.textHeight != m.textHeight || memo.width != m.width ||
-        memo.lineSpacingFactor != m.lineSpacingFactor || memo.widthFactor != widthFactor || memo.oblique != oblique ||
-        memo.contentsLength != m.contents.size()) {
-        const MTextSize size =
-            measureMText(font, m.contents, m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique,
-                         db ? std::string_view(db->folder) : std::string_view());
-        memo = {&font, fontCacheGeneration(), m.textHeight, m.width, m.lineSpacingFactor, widthFactor, oblique, m.contents.size(),
-                size.actualWidth, size.actualHeight};
-    }
-    return {memo.actualWidth, memo.actualHeight};
+    return {m.sizeMemo.actualWidth, m.sizeMemo.actualHeight};
 }
 
 }  // namespace qvsim

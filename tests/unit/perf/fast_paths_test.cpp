@@ -40,8 +40,15 @@ protected:
         loadFixture("db_every_kind.json");
     }
     MTextRecord& mtext(const char* handle) { return qvsim::asMTextRecord(*qvsim::resolveObjectId(idOf(handle))); }
-    // The size as a fresh layout gives it.
-    qvsim::MTextLayout freshLayout(const MTextRecord& m) { return qvsim::layoutMTextRecord(m, &db()); }
+    // The size as a fresh layout gives it; the record's memo is left as it was (a layout
+    // keeps its size there), so that what is checked is the memo's own keeping.
+    qvsim::MTextLayout freshLayout(const MTextRecord& m)
+    {
+        const qvsim::MTextSizeMemo kept = m.sizeMemo;
+        qvsim::MTextLayout layout = qvsim::layoutMTextRecord(m, &db());
+        m.sizeMemo = kept;
+        return layout;
+    }
     void expectSizeIsFresh(const char* handle, const char* when)
     {
         QvDbMText* m = nullptr;
@@ -197,6 +204,26 @@ TEST_F(FastPaths, RememberedParagraphSizeFollowsEveryChange)
     ASSERT_TRUE(qvsim::undoLastCommand(db()));
     expectSizeIsFresh("31", "after undo");
     expectNothingHeld();
+}
+
+// A picture lays every paragraph out; the size it found is the one a command asks for
+// next, with no layout of its own.
+TEST_F(FastPaths, APicturesLayoutKeepsTheParagraphsSize)
+{
+    const MTextRecord& m = mtext("30");
+    m.sizeMemo = {};
+    const qvsim::MTextLayout drawn = qvsim::layoutMTextRecord(m, &db());
+    EXPECT_NE(m.sizeMemo.font, nullptr) << "the picture's layout kept no size";
+    EXPECT_EQ(m.sizeMemo.actualWidth, drawn.actualWidth);
+    EXPECT_EQ(m.sizeMemo.actualHeight, drawn.actualHeight);
+    const qvsim::MTextSize measured = qvsim::measureMText(qvsim::fontOf(m.style, &db()), m.contents, m.textHeight,
+                                                          m.width, m.lineSpacingFactor, 1.0, 0.0);
+    const qvsim::TextStyle* style = db().styleOf(m.style);
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(style->widthFactor, 1.0);
+    ASSERT_EQ(style->oblique, 0.0);
+    EXPECT_EQ(qvsim::mtextSizeOf(m, &db()).actualWidth, measured.actualWidth);
+    EXPECT_EQ(qvsim::mtextSizeOf(m, &db()).actualHeight, measured.actualHeight);
 }
 
 TEST_F(FastPaths, RememberedLineBoxIsTheFreshBox)

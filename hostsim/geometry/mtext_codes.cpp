@@ -477,6 +477,9 @@ void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTe
 {
     thread_local ParseScratch scratch;
     Parser(contents, base, out, scratch).run();
+    // A very long paragraph's characters are not held for the short ones after it.
+    if (scratch.source.capacity() > (1u << 16))
+        scratch = ParseScratch{};
 }
 
 std::wstring scaleMTextContents(std::wstring_view contents, double factor)

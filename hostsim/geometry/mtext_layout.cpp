@@ -22,6 +22,7 @@ constexpr double kStackRaise = 0.55;
 constexpr double kPitchPerHeight = 5.0 / 3.0;
 constexpr double kTabsPerHeight = 4.0;
 constexpr double kAlignShare[3] = {0.0, 0.5, 1.0};  // \A0 baseline, \A1 centre, \A2 top
+constexpr std::size_t kKeptCharsAtMost = 1 << 16;  // see Layout::run
 
 std::uint64_t bitsOf(double v)
 {
@@ -207,8 +208,9 @@ public:
     MTextLayout run(std::wstring_view contents)
     {
         // The parsed contents are kept on the thread from one layout to the next, to be
-        // parsed into again without allocating. A layout never starts another; were one
-        // to, it would parse into its own.
+        // parsed into again without allocating; a very long paragraph's are let go, not
+        // held for the short ones after it. A layout never starts another; were one to,
+        // it would parse into its own.
         thread_local MTextContents kept;
         thread_local bool busy = false;
         MTextContents own;
@@ -216,8 +218,14 @@ public:
         struct Done {
             bool& busy;
             bool was;
-            ~Done() { busy = was; }
-        } done{busy, std::exchange(busy, true)};
+            MTextContents& parsed;
+            ~Done()
+            {
+                busy = was;
+                if (parsed.chars.capacity() > kKeptCharsAtMost)
+                    parsed = MTextContents{};
+            }
+        } done{busy, std::exchange(busy, true), parsed};
         parseMTextContents(contents, m_base, parsed);
         m_parsed = &parsed;
         if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieceCount == 0)

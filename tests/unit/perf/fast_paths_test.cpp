@@ -206,6 +206,30 @@ TEST_F(FastPaths, RememberedParagraphSizeFollowsEveryChange)
     expectNothingHeld();
 }
 
+// The storage of a paragraph longer than what is kept between layouts is let go after
+// it; the short one after it and the long one again answer as they do alone.
+TEST_F(FastPaths, AVeryLongParagraphAndAShortOneAfterItAnswerAsAlone)
+{
+    const qvsim::Font& font = qvsim::fontOf(nullptr, &db());
+    std::wstring longOne;
+    for (int i = 0; i < 15000; ++i)
+        longOne += i % 7 == 6 ? L"w\\P" : L"word ";
+    ASSERT_GT(longOne.size(), 70000u);
+    const std::wstring shortOne = L"{\\H2x;short} one";
+    auto sizeOf = [&font](const std::wstring& c) {
+        const qvsim::MTextSize s = qvsim::measureMText(font, c, 2.5, 40.0, 1.0, 1.0, 0.0);
+        return std::pair{s.actualWidth, s.actualHeight};
+    };
+    std::pair<double, double> longAlone, shortAlone;
+    std::thread([&] { longAlone = sizeOf(longOne); }).join();
+    std::thread([&] { shortAlone = sizeOf(shortOne); }).join();
+    EXPECT_EQ(sizeOf(longOne), longAlone);
+    EXPECT_EQ(sizeOf(shortOne), shortAlone);
+    EXPECT_EQ(sizeOf(longOne), longAlone);
+    const qvsim::MTextLayout drawn = qvsim::layoutMText(font, longOne, 2.5, 40.0, 1.0, 1.0, 0.0);
+    EXPECT_EQ(std::pair(drawn.actualWidth, drawn.actualHeight), longAlone);
+}
+
 // A picture lays every paragraph out; the size it found is the one a command asks for
 // next, with no layout of its own.
 TEST_F(FastPaths, APicturesLayoutKeepsTheParagraphsSize)

@@ -189,6 +189,30 @@ struct Segment {
     double rightEdge() const { return xs.empty ? 0.0 : std::max(0.0, xs.max); }
 };
 
+// A word or the blanks after it in contents with no codes but paragraph breaks: what
+// the parser makes of them, in the paragraph's own format throughout.
+struct PlainPiece {
+    MTextPiece::Kind kind;  // Text or Space
+    std::u32string_view chars;
+};
+
+// Whether the contents hold no code but \P, \N and line feeds: no group, tab, carriage
+// return or other backslash sequence.
+bool plainContents(std::wstring_view contents)
+{
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const wchar_t c = contents[i];
+        if (c == L'{' || c == L'}' || c == L'\r' || c == L'\t')
+            return false;
+        if (c == L'\\') {
+            if (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N'))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 // Without `KeepLines` only the size is worked out: no line, run or text is kept.
 template <bool KeepLines>
 class Layout {
@@ -207,6 +231,9 @@ public:
 
     MTextLayout run(std::wstring_view contents)
     {
+        if constexpr (!KeepLines)
+            if (plainContents(contents))
+                return runPlain(contents);
         // The parsed contents are kept on the thread from one layout to the next, to be
         // parsed into again without allocating; a very long paragraph's are let go, not
         // held for the short ones after it. A layout never starts another; were one to,
@@ -238,6 +265,58 @@ public:
     }
 
 private:
+    // Plain contents (see plainContents) laid out from their characters, paragraph by
+    // paragraph, with no parse: the same pieces, measured and placed by the same steps.
+    MTextLayout runPlain(std::wstring_view contents)
+    {
+        if (contents.empty())
+            return {};
+        thread_local std::u32string chars;
+        thread_local std::vector<PlainPiece> pieces;
+        chars.clear();
+        appendCodePoints(contents, chars);
+        MTextParagraph paragraph;  // no options: every paragraph is alike
+        paragraph.start = m_base;
+        const std::u32string_view all(chars);
+        for (std::size_t start = 0;;) {
+            std::size_t end = start, next = all.size();
+            for (; end < all.size(); ++end) {
+                if (all[end] == U'\n') {
+                    next = end + 1;
+                    break;
+                }
+                if (all[end] == U'\\') {  // \P or \N, as plainContents found
+                    next = end + 2;
+                    break;
+                }
+            }
+            pieces.clear();
+            for (std::size_t i = start; i < end;) {
+                const bool blank = all[i] == U' ';
+                std::size_t j = i + 1;
+                while (j < end && (all[j] == U' ') == blank)
+                    ++j;
+                pieces.push_back({blank ? MTextPiece::Kind::Space : MTextPiece::Kind::Text, all.substr(i, j - i)});
+                i = j;
+            }
+            layParagraph(paragraph, std::span<const PlainPiece>(pieces));
+            if (end == all.size())
+                break;
+            start = next;
+        }
+        if (chars.capacity() > kKeptCharsAtMost) {
+            chars = std::u32string();
+            pieces = std::vector<PlainPiece>();
+        }
+        finish();
+        return std::move(m_out);
+    }
+
+    std::u32string_view charsOf(const MTextPiece& piece) const { return m_parsed->text(piece.text); }
+    static std::u32string_view charsOf(const PlainPiece& piece) { return piece.chars; }
+    static const MTextFormat& formatOf(const MTextPiece& piece) { return piece.format; }
+    const MTextFormat& formatOf(const PlainPiece&) const { return m_base; }
+
     void resolveFonts(const std::vector<MTextFontChoice>& fonts)
     {
         m_fonts.assign(1, &m_font);
@@ -274,14 +353,17 @@ private:
 
     // `to.append(measure(piece))`, worked out in place where only the size is wanted and
     // the piece is words or blanks on the baseline: the same sums in the same order.
-    void appendMeasured(Segment& to, const MTextPiece& piece) const
+    template <class Piece>
+    void appendMeasured(Segment& to, const Piece& piece) const
     {
-        const MTextFormat& f = piece.format;
-        if (KeepLines || piece.kind == MTextPiece::Kind::Stack || f.align != 0) {
-            to.append(measure(piece));
-            return;
+        const MTextFormat& f = formatOf(piece);
+        if constexpr (std::is_same_v<Piece, MTextPiece>) {
+            if (KeepLines || piece.kind == MTextPiece::Kind::Stack || f.align != 0) {
+                to.append(measure(piece));
+                return;
+            }
         }
-        const TextLineBox box = measureWord(fontOf(f), m_parsed->text(piece.text), styleOf(f));
+        const TextLineBox box = measureWord(fontOf(f), charsOf(piece), styleOf(f));
         if (box.xMin != 0.0 || box.xMax != 0.0 || box.yMin != 0.0 || box.yMax != 0.0) {
             Extent xs, ys;
             xs.include(0.0 + box.xMin);
@@ -353,17 +435,18 @@ private:
 
     // Spaces and tabs between two words, measured where they begin on the line: `at`
     // from the line's start, which is `indent` from the frame's left edge.
-    Segment measureBlanks(const MTextParagraph& paragraph, std::span<const MTextPiece> blanks, double at,
+    template <class Piece>
+    Segment measureBlanks(const MTextParagraph& paragraph, std::span<const Piece> blanks, double at,
                           double indent) const
     {
         Segment s;
-        for (const MTextPiece& piece : blanks) {
+        for (const Piece& piece : blanks) {
             if (piece.kind != MTextPiece::Kind::Tab) {
                 appendMeasured(s, piece);
                 continue;
             }
             Segment tab;
-            tab.tallest = piece.format.height;
+            tab.tallest = formatOf(piece).height;
             tab.advance = nextTabStop(paragraph, indent + at + s.advance) - (indent + at + s.advance);
             tab.xs.include(0.0);
             tab.xs.include(tab.advance);
@@ -396,10 +479,15 @@ private:
 
     void layParagraph(const MTextParagraph& paragraph)
     {
+        layParagraph(paragraph, m_parsed->piecesOf(paragraph));
+    }
+
+    template <class Piece>
+    void layParagraph(const MTextParagraph& paragraph, std::span<const Piece> pieces)
+    {
         const bool wrap = m_definedWidth > 0.0;
         Segment line, word;
-        // The blanks since the last word: pieces next to each other.
-        const std::span<const MTextPiece> pieces = m_parsed->piecesOf(paragraph);
+        // The blanks since the last word are pieces next to each other.
         std::size_t firstBlank = 0, blankCount = 0;
         bool lineHasWord = false, inWord = false;
         // The first line starts at the first-line indent past the left one, the rest at
@@ -423,7 +511,7 @@ private:
             inWord = false;
         };
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const MTextPiece& piece = pieces[i];
+            const Piece& piece = pieces[i];
             if (piece.kind == MTextPiece::Kind::Space || piece.kind == MTextPiece::Kind::Tab) {
                 placeWord();
                 firstBlank = blankCount == 0 ? i : firstBlank;

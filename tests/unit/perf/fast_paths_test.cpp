@@ -76,6 +76,13 @@ TEST_F(FastPaths, ParagraphSizeAloneIsTheLayoutsSize)
         {L"trailing blanks   ", 30.0},
         {L"a stack \\S1/2; and {\\H2;codes} \\U+00C4", 0.0},
         {L"tabs\tand\\~non-breaking spaces", 8.0},
+        // Plain contents (no code but breaks) are measured straight from their characters.
+        {L"  leading blanks\nand a line feed\\Nand a column break", 9.0},
+        {L"\\P", 0.0},
+        {L"ends with a break\\P", 0.0},
+        {L"   ", 0.0},
+        {L"no\u00a0break\u00a0at\u00a0these 1 2 3", 6.0},
+        {L"wide \U0001F600 and \u0416\u0438", 4.0},
     };
     for (const Case& c : cases) {
         const qvsim::MTextLayout layout = qvsim::layoutMText(font, c.contents, 2.5, c.width, 1.0, 0.8, 0.1);

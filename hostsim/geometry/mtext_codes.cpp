@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <numbers>
 
+#include "hostsim/base/kept_for_reuse.h"
 #include "hostsim/base/utf8.h"
 #include "hostsim/geometry/text_codes.h"
 
@@ -143,7 +144,7 @@ void readParagraphOptions(std::string_view arg, MTextParagraph& paragraph)
 }
 
 // The contents' characters and the stack of groups' formats: kept from one parse to the
-// next on the thread, so that they are not allocated again for each paragraph.
+// next, so that they are not allocated again for each paragraph.
 struct ParseScratch {
     std::u32string source;
     std::vector<MTextFormat> formats;
@@ -475,11 +476,12 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
 
 void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out)
 {
-    thread_local ParseScratch scratch;
-    Parser(contents, base, out, scratch).run();
+    static KeptForReuse<ParseScratch> kept;
+    KeptForReuse<ParseScratch>::Lease scratch(kept);
+    Parser(contents, base, out, *scratch).run();
     // A very long paragraph's characters are not held for the short ones after it.
-    if (scratch.source.capacity() > (1u << 16))
-        scratch = ParseScratch{};
+    if (scratch->source.capacity() > (1u << 16))
+        *scratch = ParseScratch{};
 }
 
 std::wstring scaleMTextContents(std::wstring_view contents, double factor)

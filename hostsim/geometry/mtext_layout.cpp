@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "hostsim/base/kept_for_reuse.h"
 #include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
 #include "hostsim/geometry/text_measure.h"
@@ -213,6 +214,22 @@ bool plainContents(std::wstring_view contents)
     return true;
 }
 
+// What layouts keep for the next one (see Layout::run).
+struct PlainStorage {
+    std::u32string chars;
+    std::vector<PlainPiece> pieces;
+};
+KeptForReuse<PlainStorage>& keptPlainStorage()
+{
+    static KeptForReuse<PlainStorage> kept;
+    return kept;
+}
+KeptForReuse<MTextContents>& keptContents()
+{
+    static KeptForReuse<MTextContents> kept;
+    return kept;
+}
+
 // Without `KeepLines` only the size is worked out: no line, run or text is kept.
 template <bool KeepLines>
 class Layout {
@@ -234,25 +251,19 @@ public:
         if constexpr (!KeepLines)
             if (plainContents(contents))
                 return runPlain(contents);
-        // The parsed contents are kept on the thread from one layout to the next, to be
-        // parsed into again without allocating; a very long paragraph's are let go, not
-        // held for the short ones after it. A layout never starts another; were one to,
-        // it would parse into its own.
-        thread_local MTextContents kept;
-        thread_local bool busy = false;
-        MTextContents own;
-        MTextContents& parsed = busy ? own : kept;
-        struct Done {
-            bool& busy;
-            bool was;
+        // The parsed contents are kept from one layout to the next, to be parsed into
+        // again without allocating; a very long paragraph's are let go, not held for the
+        // short ones after it.
+        KeptForReuse<MTextContents>::Lease lease(keptContents());
+        MTextContents& parsed = *lease;
+        struct LetGoIfLong {
             MTextContents& parsed;
-            ~Done()
+            ~LetGoIfLong()
             {
-                busy = was;
                 if (parsed.chars.capacity() > kKeptCharsAtMost)
                     parsed = MTextContents{};
             }
-        } done{busy, std::exchange(busy, true), parsed};
+        } letGo{parsed};
         parseMTextContents(contents, m_base, parsed);
         m_parsed = &parsed;
         if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieceCount == 0)
@@ -271,8 +282,9 @@ private:
     {
         if (contents.empty())
             return {};
-        thread_local std::u32string chars;
-        thread_local std::vector<PlainPiece> pieces;
+        KeptForReuse<PlainStorage>::Lease lease(keptPlainStorage());
+        std::u32string& chars = lease->chars;
+        std::vector<PlainPiece>& pieces = lease->pieces;
         chars.clear();
         appendCodePoints(contents, chars);
         MTextParagraph paragraph;  // no options: every paragraph is alike

@@ -35,7 +35,8 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Datab
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db);
 TextLineStyle lineStyleOf(const TextRecord& t);
 
-// The laid-out paragraph (the style gives the width factor and oblique angle).
+// The laid-out paragraph (the style gives the width factor and oblique angle); its size
+// is remembered in the record as mtextSizeOf remembers it.
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db);
 // Its size alone, remembered in the record with what it was measured from, so that
 // asking again costs no layout until the contents, a size, the style or the font change.

@@ -18,12 +18,18 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
     return spec;
 }
 
-const Font& fontOf(NameRef style, const Database* db)
+namespace {
+
+// The font of a style found already (null: none, the default font).
+const Font& fontOfStyle(const TextStyle* s, const Database* db)
 {
     static const std::string none;
-    const TextStyle* s = db ? db->styleOf(style) : nullptr;
     return findFont(s ? s->font : none, db ? db->folder : none);
 }
+
+}  // namespace
+
+const Font& fontOf(NameRef style, const Database* db) { return fontOfStyle(db ? db->styleOf(style) : nullptr, db); }
 
 TextLineStyle lineStyleOf(const TextRecord& t)
 {
@@ -87,9 +93,8 @@ struct ParagraphStyle {
 
 ParagraphStyle paragraphStyleOf(const MTextRecord& m, const Database* db)
 {
-    static const std::string none;
     const TextStyle* s = db ? db->styleOf(m.style) : nullptr;
-    ParagraphStyle style{&findFont(s ? s->font : none, db ? db->folder : none)};
+    ParagraphStyle style{&fontOfStyle(s, db)};
     if (s) {
         style.widthFactor = s->widthFactor;
         style.oblique = s->oblique;

@@ -19,6 +19,7 @@ namespace {
 constexpr char32_t kNoBreakSpace = 0xA0;
 constexpr double kMinTracking = 0.75, kMaxTracking = 4.0;
 constexpr double kMaxOblique = 85.0;  // degrees, as single-line text holds it
+constexpr std::size_t kKeptSourceAtMost = 1 << 16;  // characters (see parseMTextContents)
 
 int hexValue(char32_t c)
 {
@@ -474,13 +475,28 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
 
 }  // namespace
 
+bool hasNoCodeButBreaks(std::wstring_view contents)
+{
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const wchar_t c = contents[i];
+        if (c == L'{' || c == L'}' || c == L'\r' || c == L'\t')
+            return false;
+        if (c == L'\\') {
+            if (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N'))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out)
 {
     static KeptForReuse<ParseScratch> kept;
     KeptForReuse<ParseScratch>::Lease scratch(kept);
     Parser(contents, base, out, *scratch).run();
     // A very long paragraph's characters are not held for the short ones after it.
-    if (scratch->source.capacity() > (1u << 16))
+    if (scratch->source.capacity() > kKeptSourceAtMost)
         *scratch = ParseScratch{};
 }
 

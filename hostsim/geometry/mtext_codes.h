@@ -98,6 +98,11 @@ struct MTextContents {
 // held before is replaced.
 void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out);
 
+// Whether the contents hold no code but \P, \N and line feeds (no group, tab, carriage
+// return or other backslash sequence): they parse into paragraphs of words and blanks,
+// split at each ' ', in `base` throughout, which a caller may then split itself.
+bool hasNoCodeButBreaks(std::wstring_view contents);
+
 // The contents with every absolute height (\H without x), every indent and every tab
 // stop (\p i, l, r and t values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is
 // kept as written. Contents without such values come back unchanged.

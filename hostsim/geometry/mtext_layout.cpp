@@ -144,23 +144,6 @@ struct PlainPiece {
     std::u32string_view chars;
 };
 
-// Whether the contents hold no code but \P, \N and line feeds: no group, tab, carriage
-// return or other backslash sequence.
-bool plainContents(std::wstring_view contents)
-{
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        const wchar_t c = contents[i];
-        if (c == L'{' || c == L'}' || c == L'\r' || c == L'\t')
-            return false;
-        if (c == L'\\') {
-            if (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N'))
-                return false;
-            ++i;
-        }
-    }
-    return true;
-}
-
 // What layouts keep for the next one (see Layout::run).
 struct PlainStorage {
     std::u32string chars;
@@ -196,7 +179,7 @@ public:
     MTextLayout run(std::wstring_view contents)
     {
         if constexpr (!KeepLines)
-            if (plainContents(contents))
+            if (hasNoCodeButBreaks(contents))
                 return runPlain(contents);
         // The parsed contents are kept from one layout to the next, to be parsed into
         // again without allocating; a very long paragraph's are let go, not held for the
@@ -223,7 +206,7 @@ public:
     }
 
 private:
-    // Plain contents (see plainContents) laid out from their characters, paragraph by
+    // Contents with no code but breaks (see hasNoCodeButBreaks) laid out from their characters, paragraph by
     // paragraph, with no parse: the same pieces, measured and placed by the same steps.
     MTextLayout runPlain(std::wstring_view contents)
     {
@@ -244,7 +227,7 @@ private:
                     next = end + 1;
                     break;
                 }
-                if (all[end] == U'\\') {  // \P or \N, as plainContents found
+                if (all[end] == U'\\') {  // \P or \N, as hasNoCodeButBreaks found
                     next = end + 2;
                     break;
                 }

@@ -475,18 +475,45 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
 
 }  // namespace
 
-bool hasNoCodeButBreaks(std::wstring_view contents)
+bool readPlainContents(std::wstring_view contents, PlainContents& out)
 {
-    for (std::size_t i = 0; i < contents.size(); ++i) {
+    out.pieces.clear();
+    out.paragraphEnds.clear();
+    // Never more code points than characters: the pieces' views stay put as it is filled.
+    out.chars.resize(contents.size());
+    char32_t* const chars = out.chars.data();
+    std::size_t at = 0, pieceStart = 0;
+    bool inPiece = false, blank = false;
+    const auto endPiece = [&] {
+        if (inPiece)
+            out.pieces.push_back({blank, std::u32string_view(chars + pieceStart, at - pieceStart)});
+        inPiece = false;
+    };
+    for (std::size_t i = 0; i < contents.size();) {
         const wchar_t c = contents[i];
         if (c == L'{' || c == L'}' || c == L'\r' || c == L'\t')
             return false;
-        if (c == L'\\') {
-            if (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N'))
+        if (c == L'\\' || c == L'\n') {
+            if (c == L'\\' && (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N')))
                 return false;
-            ++i;
+            i += c == L'\n' ? 1 : 2;
+            endPiece();
+            out.paragraphEnds.push_back(out.pieces.size());
+            continue;
         }
+        const char32_t cp = takeCodePoint(contents, i);
+        const bool isBlank = cp == U' ';
+        if (!inPiece || isBlank != blank) {
+            endPiece();
+            inPiece = true;
+            blank = isBlank;
+            pieceStart = at;
+        }
+        chars[at++] = cp;
     }
+    endPiece();
+    out.paragraphEnds.push_back(out.pieces.size());
+    out.chars.resize(at);
     return true;
 }
 

@@ -98,10 +98,21 @@ struct MTextContents {
 // held before is replaced.
 void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTextContents& out);
 
-// Whether the contents hold no code but \P, \N and line feeds (no group, tab, carriage
-// return or other backslash sequence): they parse into paragraphs of words and blanks,
-// split at each ' ', in `base` throughout, which a caller may then split itself.
-bool hasNoCodeButBreaks(std::wstring_view contents);
+// Contents with no code but \P, \N and line feeds (no group, tab, carriage return or
+// other backslash sequence) parse into paragraphs of words and blanks, split at each
+// ' ', in `base` throughout: a caller may read them in one pass and lay them out itself.
+struct PlainContents {
+    struct Piece {
+        bool blank;  // a run of spaces, else a word
+        std::u32string_view chars;  // within `chars`
+    };
+    std::u32string chars;
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> paragraphEnds;  // one per paragraph: the end of its stretch of pieces
+};
+// Whether the contents are such; when they are, `out` holds their code points, words and
+// blanks, and paragraphs (what it held before is replaced).
+bool readPlainContents(std::wstring_view contents, PlainContents& out);
 
 // The contents with every absolute height (\H without x), every indent and every tab
 // stop (\p i, l, r and t values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is

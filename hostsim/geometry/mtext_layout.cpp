@@ -60,14 +60,61 @@ struct SegmentDrawing {
 struct NoDrawing {};
 
 // Measured pieces laid end to end: the ink and blanks they cover relative to their
-// start, how far the pen moved, the tallest height among them, and (with `Drawn`) the
-// runs to draw.
-template <bool Drawn>
-struct Segment {
+// start, how far the pen moved and the tallest height among them.
+struct Extents {
     Extent xs, ys;  // ys: the pieces on the baseline
-    std::vector<RaisedInk> raised;
     double tallest = 0.0;
     double advance = 0.0;
+
+    // The extents of `s` placed after this pen, which has not moved on yet.
+    void include(const Extents& s)
+    {
+        if (!s.xs.empty) {
+            xs.include(advance + s.xs.min);
+            xs.include(advance + s.xs.max);
+        }
+        if (!s.ys.empty) {
+            ys.include(s.ys.min);
+            ys.include(s.ys.max);
+        }
+        tallest = std::max(tallest, s.tallest);
+    }
+
+    // A piece's box, at the pen, on the baseline.
+    void includeBox(const TextLineBox& box, double height)
+    {
+        if (box.xMin != 0.0 || box.xMax != 0.0 || box.yMin != 0.0 || box.yMax != 0.0) {
+            Extent bx, by;
+            bx.include(0.0 + box.xMin);
+            bx.include(0.0 + box.xMax);
+            by.include(0.0 + box.yMin);
+            by.include(0.0 + box.yMax);
+            xs.include(advance + bx.min);
+            xs.include(advance + bx.max);
+            ys.include(by.min);
+            ys.include(by.max);
+        }
+        tallest = std::max(tallest, height);
+        advance += box.advance;
+    }
+
+    double leftEdge() const { return xs.empty ? 0.0 : std::min(0.0, xs.min); }
+    double rightEdge() const { return xs.empty ? 0.0 : std::max(0.0, xs.max); }
+};
+
+// Words and blanks of plain contents, all on the baseline: their extents are all there is.
+struct PlainSegment : Extents {
+    void append(const PlainSegment& s)
+    {
+        include(s);
+        advance += s.advance;
+    }
+};
+
+// Any pieces, those aligned in their line kept apart, and (with `Drawn`) the runs to draw.
+template <bool Drawn>
+struct Segment : Extents {
+    std::vector<RaisedInk> raised;
     [[no_unique_address]] std::conditional_t<Drawn, SegmentDrawing, NoDrawing> drawing;
 
     void addBox(const TextLineBox& box, double x, double dy, Extent& into)
@@ -82,15 +129,7 @@ struct Segment {
 
     void append(const Segment& s)
     {
-        if (!s.xs.empty) {
-            xs.include(advance + s.xs.min);
-            xs.include(advance + s.xs.max);
-        }
-        if (!s.ys.empty) {
-            ys.include(s.ys.min);
-            ys.include(s.ys.max);
-        }
-        tallest = std::max(tallest, s.tallest);
+        include(s);
         if (!s.raised.empty())
             raised.insert(raised.end(), s.raised.begin(), s.raised.end());
         if constexpr (Drawn)
@@ -132,26 +171,24 @@ struct Segment {
         return a.font == b.font && a.height == b.height && a.widthFactor == b.widthFactor && a.oblique == b.oblique &&
                a.tracking == b.tracking && a.lines == b.lines && a.baselineDy == 0.0 && b.baselineDy == 0.0;
     }
-
-    double leftEdge() const { return xs.empty ? 0.0 : std::min(0.0, xs.min); }
-    double rightEdge() const { return xs.empty ? 0.0 : std::max(0.0, xs.max); }
 };
 
-// A word or the blanks after it in contents with no codes but paragraph breaks: what
-// the parser makes of them, in the paragraph's own format throughout.
-struct PlainPiece {
-    MTextPiece::Kind kind;  // Text or Space
-    std::u32string_view chars;
+// Contents kept for the next layout, let go once a very long paragraph has grown them:
+// not held for the short ones after it.
+template <class Kept>
+struct LetGoIfLong {
+    Kept& kept;
+    ~LetGoIfLong()
+    {
+        if (kept.chars.capacity() > kKeptCharsAtMost)
+            kept = Kept{};
+    }
 };
 
 // What layouts keep for the next one (see Layout::run).
-struct PlainStorage {
-    std::u32string chars;
-    std::vector<PlainPiece> pieces;
-};
-KeptForReuse<PlainStorage>& keptPlainStorage()
+KeptForReuse<PlainContents>& keptPlainContents()
 {
-    static KeptForReuse<PlainStorage> kept;
+    static KeptForReuse<PlainContents> kept;
     return kept;
 }
 KeptForReuse<MTextContents>& keptContents()
@@ -178,22 +215,20 @@ public:
 
     MTextLayout run(std::wstring_view contents)
     {
-        if constexpr (!KeepLines)
-            if (hasNoCodeButBreaks(contents))
-                return runPlain(contents);
+        if constexpr (!KeepLines) {
+            if (contents.empty())
+                return {};
+            KeptForReuse<PlainContents>::Lease lease(keptPlainContents());
+            PlainContents& plain = *lease;
+            const LetGoIfLong<PlainContents> letGo{plain};
+            if (readPlainContents(contents, plain))
+                return runPlain(plain);
+        }
         // The parsed contents are kept from one layout to the next, to be parsed into
-        // again without allocating; a very long paragraph's are let go, not held for the
-        // short ones after it.
+        // again without allocating.
         KeptForReuse<MTextContents>::Lease lease(keptContents());
         MTextContents& parsed = *lease;
-        struct LetGoIfLong {
-            MTextContents& parsed;
-            ~LetGoIfLong()
-            {
-                if (parsed.chars.capacity() > kKeptCharsAtMost)
-                    parsed = MTextContents{};
-            }
-        } letGo{parsed};
+        const LetGoIfLong<MTextContents> letGo{parsed};
         parseMTextContents(contents, m_base, parsed);
         m_parsed = &parsed;
         if (parsed.paragraphs.size() == 1 && parsed.paragraphs.front().pieceCount == 0)
@@ -206,58 +241,82 @@ public:
     }
 
 private:
-    // Contents with no code but breaks (see hasNoCodeButBreaks) laid out from their characters, paragraph by
-    // paragraph, with no parse: the same pieces, measured and placed by the same steps.
-    MTextLayout runPlain(std::wstring_view contents)
+    // Contents with no code but breaks (see readPlainContents) laid out from their
+    // characters, paragraph by paragraph, with no parse: the same pieces, measured and
+    // placed by the same steps as layParagraph's, in the paragraph's own format and with
+    // no options throughout.
+    MTextLayout runPlain(const PlainContents& plain)
     {
-        if (contents.empty())
-            return {};
-        KeptForReuse<PlainStorage>::Lease lease(keptPlainStorage());
-        std::u32string& chars = lease->chars;
-        std::vector<PlainPiece>& pieces = lease->pieces;
-        chars.clear();
-        appendCodePoints(contents, chars);
-        MTextParagraph paragraph;  // no options: every paragraph is alike
+        MTextParagraph paragraph;
         paragraph.start = m_base;
-        const std::u32string_view all(chars);
-        for (std::size_t start = 0;;) {
-            std::size_t end = start, next = all.size();
-            for (; end < all.size(); ++end) {
-                if (all[end] == U'\n') {
-                    next = end + 1;
-                    break;
-                }
-                if (all[end] == U'\\') {  // \P or \N, as hasNoCodeButBreaks found
-                    next = end + 2;
-                    break;
-                }
-            }
-            pieces.clear();
-            for (std::size_t i = start; i < end;) {
-                const bool blank = all[i] == U' ';
-                std::size_t j = i + 1;
-                while (j < end && (all[j] == U' ') == blank)
-                    ++j;
-                pieces.push_back({blank ? MTextPiece::Kind::Space : MTextPiece::Kind::Text, all.substr(i, j - i)});
-                i = j;
-            }
-            layParagraph(paragraph, std::span<const PlainPiece>(pieces));
-            if (end == all.size())
-                break;
-            start = next;
-        }
-        if (chars.capacity() > kKeptCharsAtMost) {
-            chars = std::u32string();
-            pieces = std::vector<PlainPiece>();
+        const WordStyle style(m_font, styleOf(m_base));
+        std::size_t first = 0;
+        for (const std::size_t end : plain.paragraphEnds) {
+            layPlainParagraph(paragraph, style, std::span(plain.pieces).subspan(first, end - first));
+            first = end;
         }
         finish();
         return std::move(m_out);
     }
 
+    PlainSegment measured(const WordStyle& style, std::u32string_view chars) const
+    {
+        PlainSegment s;
+        s.includeBox(measureWord(style, chars), m_base.height);
+        return s;
+    }
+
+    // layParagraph for plain pieces, which alternate between words and runs of spaces.
+    // The blanks between words are nearly always one and the same run: its measure is
+    // kept for the layout, by its length, all else being the same for every piece.
+    void layPlainParagraph(const MTextParagraph& paragraph, const WordStyle& style,
+                           std::span<const PlainContents::Piece> pieces)
+    {
+        PlainSegment line, spaces;
+        bool lineHasWord = false;
+        double indent = paragraph.leftIndent + paragraph.firstIndent;
+        for (const PlainContents::Piece& piece : pieces) {
+            if (piece.blank) {
+                if (piece.chars.size() != m_blankLength) {
+                    m_blank = measured(style, piece.chars);
+                    m_blankLength = piece.chars.size();
+                }
+                spaces = m_blank;
+                continue;
+            }
+            place(line, spaces, measured(style, piece.chars), paragraph, indent, lineHasWord);
+            spaces = PlainSegment{};
+        }
+        end(line, spaces, paragraph, indent, lineHasWord);
+    }
+
+    // A word after the blanks before it: on the line if it fits (or nothing wraps, or the
+    // line has no word yet), else first on a new line, the blanks dropped.
+    template <class Seg>
+    void place(Seg& line, const Seg& spaces, const Seg& word, const MTextParagraph& paragraph, double& indent,
+               bool& lineHasWord)
+    {
+        if (wraps() && lineHasWord && !fits(line, spaces, word, indent, paragraph.rightIndent)) {
+            emit(line, paragraph, indent);
+            line = Seg{};
+            indent = paragraph.leftIndent;
+        } else {
+            line.append(spaces);
+        }
+        line.append(word);
+        lineHasWord = true;
+    }
+
+    // Blanks that end the paragraph count unless they would overrun the width.
+    template <class Seg>
+    void end(Seg& line, const Seg& spaces, const MTextParagraph& paragraph, double indent, bool lineHasWord)
+    {
+        if (!wraps() || !lineHasWord || fits(line, spaces, Extents{}, indent, paragraph.rightIndent))
+            line.append(spaces);
+        emit(line, paragraph, indent);
+    }
+
     std::u32string_view charsOf(const MTextPiece& piece) const { return m_parsed->text(piece.text); }
-    static std::u32string_view charsOf(const PlainPiece& piece) { return piece.chars; }
-    static const MTextFormat& formatOf(const MTextPiece& piece) { return piece.format; }
-    const MTextFormat& formatOf(const PlainPiece&) const { return m_base; }
 
     void resolveFonts(const std::vector<MTextFontChoice>& fonts)
     {
@@ -295,30 +354,14 @@ private:
 
     // `to.append(measure(piece))`, worked out in place where only the size is wanted and
     // the piece is words or blanks on the baseline: the same sums in the same order.
-    template <class Piece>
-    void appendMeasured(Segment& to, const Piece& piece) const
+    void appendMeasured(Segment& to, const MTextPiece& piece) const
     {
-        const MTextFormat& f = formatOf(piece);
-        if constexpr (std::is_same_v<Piece, MTextPiece>) {
-            if (KeepLines || piece.kind == MTextPiece::Kind::Stack || f.align != 0) {
-                to.append(measure(piece));
-                return;
-            }
+        const MTextFormat& f = piece.format;
+        if (KeepLines || piece.kind == MTextPiece::Kind::Stack || f.align != 0) {
+            to.append(measure(piece));
+            return;
         }
-        const TextLineBox box = measureWord(fontOf(f), charsOf(piece), styleOf(f));
-        if (box.xMin != 0.0 || box.xMax != 0.0 || box.yMin != 0.0 || box.yMax != 0.0) {
-            Extent xs, ys;
-            xs.include(0.0 + box.xMin);
-            xs.include(0.0 + box.xMax);
-            ys.include(0.0 + box.yMin);
-            ys.include(0.0 + box.yMax);
-            to.xs.include(to.advance + xs.min);
-            to.xs.include(to.advance + xs.max);
-            to.ys.include(ys.min);
-            to.ys.include(ys.max);
-        }
-        to.tallest = std::max(to.tallest, f.height);
-        to.advance += box.advance;
+        to.includeBox(measureWord(fontOf(f), charsOf(piece), styleOf(f)), f.height);
     }
 
     Segment measure(const MTextPiece& piece) const
@@ -377,18 +420,17 @@ private:
 
     // Spaces and tabs between two words, measured where they begin on the line: `at`
     // from the line's start, which is `indent` from the frame's left edge.
-    template <class Piece>
-    Segment measureBlanks(const MTextParagraph& paragraph, std::span<const Piece> blanks, double at,
+    Segment measureBlanks(const MTextParagraph& paragraph, std::span<const MTextPiece> blanks, double at,
                           double indent) const
     {
         Segment s;
-        for (const Piece& piece : blanks) {
+        for (const MTextPiece& piece : blanks) {
             if (piece.kind != MTextPiece::Kind::Tab) {
                 appendMeasured(s, piece);
                 continue;
             }
             Segment tab;
-            tab.tallest = formatOf(piece).height;
+            tab.tallest = piece.format.height;
             tab.advance = nextTabStop(paragraph, indent + at + s.advance) - (indent + at + s.advance);
             tab.xs.include(0.0);
             tab.xs.include(tab.advance);
@@ -400,10 +442,12 @@ private:
         return s;
     }
 
+    bool wraps() const { return m_definedWidth > 0.0; }
+
     // Whether the line, started at `indent`, with the spaces and the word after it stays
     // within the width less the right indent; worked out from the extents alone, so that
     // a long paragraph is not copied per word.
-    bool fits(const Segment& line, const Segment& spaces, const Segment& word, double indent, double rightIndent) const
+    bool fits(const Extents& line, const Extents& spaces, const Extents& word, double indent, double rightIndent) const
     {
         Extent xs = line.xs;
         auto add = [&xs](const Extent& e, double at) {
@@ -424,10 +468,8 @@ private:
         layParagraph(paragraph, m_parsed->piecesOf(paragraph));
     }
 
-    template <class Piece>
-    void layParagraph(const MTextParagraph& paragraph, std::span<const Piece> pieces)
+    void layParagraph(const MTextParagraph& paragraph, std::span<const MTextPiece> pieces)
     {
-        const bool wrap = m_definedWidth > 0.0;
         Segment line, word;
         // The blanks since the last word are pieces next to each other.
         std::size_t firstBlank = 0, blankCount = 0;
@@ -438,22 +480,14 @@ private:
         auto placeWord = [&] {
             if (!inWord)
                 return;
-            const Segment spaces = measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent);
-            if (wrap && lineHasWord && !fits(line, spaces, word, indent, paragraph.rightIndent)) {
-                emit(line, paragraph, indent);
-                line = Segment{};
-                indent = paragraph.leftIndent;
-            } else {
-                line.append(spaces);
-            }
-            line.append(word);
-            lineHasWord = true;
+            place(line, measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent), word,
+                  paragraph, indent, lineHasWord);
             word = Segment{};
             blankCount = 0;
             inWord = false;
         };
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& piece = pieces[i];
+            const MTextPiece& piece = pieces[i];
             if (piece.kind == MTextPiece::Kind::Space || piece.kind == MTextPiece::Kind::Tab) {
                 placeWord();
                 firstBlank = blankCount == 0 ? i : firstBlank;
@@ -464,53 +498,51 @@ private:
             }
         }
         placeWord();
-        // Blanks that end the paragraph count unless they would overrun the width.
-        const Segment spaces = measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent);
-        if (!wrap || !lineHasWord || fits(line, spaces, Segment{}, indent, paragraph.rightIndent))
-            line.append(spaces);
-        emit(line, paragraph, indent);
+        end(line, measureBlanks(paragraph, pieces.subspan(firstBlank, blankCount), line.advance, indent), paragraph,
+            indent, lineHasWord);
     }
 
     // A line whose start lies `indent` from the frame's left edge: it spans from that edge
-    // (or from its ink or a hanging indent further left) to its right edge.
-    void emit(const Segment& s, const MTextParagraph& paragraph, double indent)
+    // (or from its ink or a hanging indent further left) to its right edge. `Seg` is a
+    // Segment, or a PlainSegment, which has nothing raised or drawn.
+    template <class Seg>
+    void emit(const Seg& s, const MTextParagraph& paragraph, double indent)
     {
         // A line's height is its tallest piece's; an empty line has the paragraph's.
         const double height = s.tallest > 0.0 ? s.tallest : paragraph.start.height;
-        MTextLine line;
         const double left = std::min(0.0, indent + s.leftEdge());
-        line.leftEdge = left - indent;
-        line.width = indent + s.rightEdge() - left;
-        line.x = indent - left;
+        const double width = indent + s.rightEdge() - left;
         m_plainHeights = m_plainHeights && height == m_height;
-        if (m_plainHeights)
-            line.baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;
-        else
-            line.baselineY = m_lineCount == 0 ? -height : m_lastBaseline - kPitchPerHeight * height * m_spacing;
+        const double baselineY = m_plainHeights ? -m_height - static_cast<double>(m_lineCount) * m_pitch
+                                 : m_lineCount == 0 ? -height
+                                                    : m_lastBaseline - kPitchPerHeight * height * m_spacing;
         Extent ys = s.ys;
-        std::vector<MTextRun> runs;
-        if constexpr (KeepLines)
-            runs = s.drawing.runs;
-        auto upOf = [height](const Raise& r) { return kAlignShare[r.align] * (height - r.height); };
-        for (const RaisedInk& r : s.raised) {
-            if (!r.ys.empty) {
-                ys.include(r.ys.min + upOf(r.raise));
-                ys.include(r.ys.max + upOf(r.raise));
+        [[maybe_unused]] auto upOf = [height](const Raise& r) { return kAlignShare[r.align] * (height - r.height); };
+        if constexpr (std::is_same_v<Seg, Segment>) {
+            for (const RaisedInk& r : s.raised) {
+                if (!r.ys.empty) {
+                    ys.include(r.ys.min + upOf(r.raise));
+                    ys.include(r.ys.max + upOf(r.raise));
+                }
             }
         }
-        if constexpr (KeepLines)
-            for (std::size_t i = 0; i < runs.size(); ++i)
-                if (s.drawing.runRaises[i].align != 0)
-                    runs[i].baselineDy += upOf(s.drawing.runRaises[i]);
         if (!ys.empty)
-            m_lowest = std::min(m_lowest, line.baselineY + ys.min);
+            m_lowest = std::min(m_lowest, baselineY + ys.min);
         ++m_lineCount;
-        m_widest = std::max(m_widest, line.width);
-        m_lastBaseline = line.baselineY;
+        m_widest = std::max(m_widest, width);
+        m_lastBaseline = baselineY;
         if constexpr (KeepLines) {
+            MTextLine line;
+            line.leftEdge = left - indent;
+            line.width = width;
+            line.x = indent - left;
+            line.baselineY = baselineY;
+            line.runs = s.drawing.runs;
+            for (std::size_t i = 0; i < line.runs.size(); ++i)
+                if (s.drawing.runRaises[i].align != 0)
+                    line.runs[i].baselineDy += upOf(s.drawing.runRaises[i]);
             line.text = s.drawing.text;
             line.align = paragraph.align;
-            line.runs = std::move(runs);
             m_out.lines.push_back(std::move(line));
         }
     }
@@ -529,6 +561,8 @@ private:
     MTextFormat m_base;
     std::vector<const Font*> m_fonts;
     bool m_plainHeights = true;
+    std::size_t m_blankLength = 0;  // spaces in the run last measured (see layPlainParagraph)
+    PlainSegment m_blank;
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;
     double m_widest = 0.0;

@@ -4,11 +4,6 @@
 namespace qvsim {
 namespace {
 
-char32_t checked(char32_t c)
-{
-    return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacementChar : c;
-}
-
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 }  // namespace
@@ -21,23 +16,11 @@ void appendCodePoints(std::wstring_view text, std::u32string& out)
         out.resize(at + text.size());
         char32_t* to = out.data() + at;
         for (const wchar_t w : text)
-            *to++ = checked(static_cast<char32_t>(w));
+            *to++ = checkedCodePoint(static_cast<char32_t>(w));
         return;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = static_cast<char32_t>(text[i]);
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-                const char32_t lo = static_cast<char32_t>(text[i + 1]);
-                if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                    out.push_back(0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00));
-                    ++i;
-                    continue;
-                }
-            }
-        }
-        out.push_back(checked(c));
-    }
+    for (std::size_t i = 0; i < text.size();)
+        out.push_back(takeCodePoint(text, i));
 }
 
 namespace {

@@ -15,6 +15,30 @@ namespace qvsim {
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 
+// A code point as the readers below keep it: beyond U+10FFFF or a surrogate, U+FFFD.
+inline char32_t checkedCodePoint(char32_t c)
+{
+    return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacementChar : c;
+}
+
+// The code point that starts at text[i] (i < text.size()), with i moved past it: a
+// surrogate pair where wchar_t has 16 bits. For readers that look at each character as
+// they convert it; appendCodePoints gives the same code points.
+inline char32_t takeCodePoint(std::wstring_view text, std::size_t& i)
+{
+    const char32_t c = static_cast<char32_t>(text[i++]);
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (c >= 0xD800 && c <= 0xDBFF && i < text.size()) {
+            const char32_t lo = static_cast<char32_t>(text[i]);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                ++i;
+                return 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+            }
+        }
+    }
+    return checkedCodePoint(c);
+}
+
 // The code points of a wide string (UTF-16 where wchar_t has 16 bits, else UTF-32),
 // appended to `out`.
 void appendCodePoints(std::wstring_view text, std::u32string& out);

@@ -10,6 +10,7 @@
 // Error contract: as measureCodePoints.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "hostsim/geometry/fonts.h"
@@ -17,6 +18,21 @@
 
 namespace qvsim {
 
+// The part of a word's key that its font and style give, worked out once for the words
+// of one format (a paragraph's pieces mostly share theirs). It holds the font cache's
+// generation of when it was made: make it where the words are measured, not earlier.
+struct WordStyle {
+    WordStyle(const Font& font, const TextLineStyle& style);
+
+    const Font* font;
+    TextLineStyle style;
+    std::uint64_t generation;
+    std::uint64_t bits[4];  // of the height, width factor, oblique angle and tracking
+    unsigned mirrors;       // 1 mirrorX, 2 mirrorY
+    std::uint64_t seed;     // the hash of the above, which each word's characters continue
+};
+
+TextLineBox measureWord(const WordStyle& style, std::u32string_view chars);
 TextLineBox measureWord(const Font& font, std::u32string_view chars, const TextLineStyle& style);
 
 }  // namespace qvsim

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
 #include <numbers>
 
@@ -477,43 +478,61 @@ std::wstring scaledOptions(std::wstring_view arg, double factor)
 
 bool readPlainContents(std::wstring_view contents, PlainContents& out)
 {
+    // What each character below 128 is to this reader; every other one is part of a word.
+    enum Kind : unsigned char { Word, Blank, Break, Code };
+    static constexpr auto kinds = [] {
+        std::array<Kind, 128> k{};
+        k[' '] = Blank;
+        k['\\'] = k['\n'] = Break;
+        k['{'] = k['}'] = k['\r'] = k['\t'] = Code;
+        return k;
+    }();
     out.pieces.clear();
     out.paragraphEnds.clear();
-    // Never more code points than characters: the pieces' views stay put as it is filled.
-    out.chars.resize(contents.size());
+    // Never more code points than characters, so the pieces' views stay put as they are
+    // written; the room is kept from one call to the next, not cleared for each.
+    if (out.chars.size() < contents.size())
+        out.chars.resize(contents.size());
     char32_t* const chars = out.chars.data();
-    std::size_t at = 0, pieceStart = 0;
-    bool inPiece = false, blank = false;
-    const auto endPiece = [&] {
-        if (inPiece)
-            out.pieces.push_back({blank, std::u32string_view(chars + pieceStart, at - pieceStart)});
-        inPiece = false;
-    };
-    for (std::size_t i = 0; i < contents.size();) {
+    const std::size_t n = contents.size();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t start = at;
+        while (i < n) {  // a word, up to the first character that is not part of one
+            const wchar_t c = contents[i];
+            if (static_cast<std::uint32_t>(c) < 128) {
+                if (kinds[static_cast<std::size_t>(c)] != Word)
+                    break;
+                chars[at++] = static_cast<char32_t>(c);
+                ++i;
+            } else {
+                chars[at++] = takeCodePoint(contents, i);
+            }
+        }
+        if (at > start)
+            out.pieces.push_back({false, std::u32string_view(chars + start, at - start)});
+        if (i == n)
+            break;
         const wchar_t c = contents[i];
-        if (c == L'{' || c == L'}' || c == L'\r' || c == L'\t')
-            return false;
-        if (c == L'\\' || c == L'\n') {
-            if (c == L'\\' && (i + 1 >= contents.size() || (contents[i + 1] != L'P' && contents[i + 1] != L'N')))
+        switch (kinds[static_cast<std::size_t>(c)]) {
+        case Blank: {
+            const std::size_t blanks = at;
+            for (; i < n && contents[i] == L' '; ++i)
+                chars[at++] = U' ';
+            out.pieces.push_back({true, std::u32string_view(chars + blanks, at - blanks)});
+            break;
+        }
+        case Break:
+            if (c == L'\\' && (i + 1 >= n || (contents[i + 1] != L'P' && contents[i + 1] != L'N')))
                 return false;
             i += c == L'\n' ? 1 : 2;
-            endPiece();
             out.paragraphEnds.push_back(out.pieces.size());
-            continue;
+            break;
+        default:
+            return false;
         }
-        const char32_t cp = takeCodePoint(contents, i);
-        const bool isBlank = cp == U' ';
-        if (!inPiece || isBlank != blank) {
-            endPiece();
-            inPiece = true;
-            blank = isBlank;
-            pieceStart = at;
-        }
-        chars[at++] = cp;
     }
-    endPiece();
     out.paragraphEnds.push_back(out.pieces.size());
-    out.chars.resize(at);
     return true;
 }
 

@@ -106,12 +106,12 @@ struct PlainContents {
         bool blank;  // a run of spaces, else a word
         std::u32string_view chars;  // within `chars`
     };
-    std::u32string chars;
+    std::u32string chars;  // room for the pieces' characters, which lie at its start
     std::vector<Piece> pieces;
     std::vector<std::size_t> paragraphEnds;  // one per paragraph: the end of its stretch of pieces
 };
-// Whether the contents are such; when they are, `out` holds their code points, words and
-// blanks, and paragraphs (what it held before is replaced).
+// Whether the contents are such; when they are, `out` holds their words and blanks (their
+// code points as appendCodePoints gives them) and paragraphs, replacing what it held.
 bool readPlainContents(std::wstring_view contents, PlainContents& out);
 
 // The contents with every absolute height (\H without x), every indent and every tab

@@ -4,7 +4,7 @@
 // blank between words): the boxes of words of up to eight characters are kept per
 // thread, in a table of 256, each by everything it was measured from (the font, its
 // generation, the style's sizes to the bit, the mirror flags, the characters), compared
-// exactly. A word found there has the box measureCodePoints would give; any other is
+// exactly: the characters one by one, the rest as the number of a WordStyle. A word found there has the box measureCodePoints would give; any other is
 // measured and takes its slot.
 //
 // Error contract: as measureCodePoints.
@@ -19,17 +19,16 @@
 namespace qvsim {
 
 // The part of a word's key that its font and style give, worked out once for the words
-// of one format (a paragraph's pieces mostly share theirs). It holds the font cache's
-// generation of when it was made: make it where the words are measured, not earlier.
+// of one format (a paragraph's pieces mostly share theirs): a number this thread gives
+// to that font, its generation, the style's sizes to the bit and its mirror flags, and
+// to nothing else, ever. Make it where the words are measured: it holds the font
+// cache's generation of when it was made.
 struct WordStyle {
     WordStyle(const Font& font, const TextLineStyle& style);
 
     const Font* font;
     TextLineStyle style;
-    std::uint64_t generation;
-    std::uint64_t bits[4];  // of the height, width factor, oblique angle and tracking
-    unsigned mirrors;       // 1 mirrorX, 2 mirrorY
-    std::uint64_t seed;     // the hash of the above, which each word's characters continue
+    std::uint64_t id;  // above 0
 };
 
 TextLineBox measureWord(const WordStyle& style, std::u32string_view chars);

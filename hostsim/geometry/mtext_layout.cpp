@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hostsim/base/kept_for_reuse.h"
+#include "hostsim/geometry/kept_paragraphs.h"
 #include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
 #include "hostsim/geometry/text_measure.h"
@@ -185,6 +186,8 @@ struct LetGoIfLong {
     }
 };
 
+using KeptLines = KeptParagraphs<PlainSegment>;
+
 // What layouts keep for the next one (see Layout::run).
 KeptForReuse<PlainContents>& keptPlainContents()
 {
@@ -268,9 +271,41 @@ private:
 
     // layParagraph for plain pieces, which alternate between words and runs of spaces.
     // The blanks between words are nearly always one and the same run: its measure is
-    // kept for the layout, by its length, all else being the same for every piece.
+    // kept for the layout, by its length, all else being the same for every piece. A
+    // short paragraph's lines are kept for the next layouts (see kept_paragraphs.h) and
+    // placed as they were made, each line from the same indent.
     void layPlainParagraph(const MTextParagraph& paragraph, const WordStyle& style,
                            std::span<const PlainContents::Piece> pieces)
+    {
+        // A paragraph's pieces lie one after another in the contents' characters.
+        const std::u32string_view chars =
+            pieces.empty() ? std::u32string_view()
+                           : std::u32string_view(pieces.front().chars.data(),
+                                                 static_cast<std::size_t>(pieces.back().chars.data() +
+                                                                          pieces.back().chars.size() -
+                                                                          pieces.front().chars.data()));
+        const KeptLines::Key key(style.id, m_definedWidth, chars);
+        if (key.keepable()) {
+            if (const KeptLines::Lines* kept = KeptLines::find(key)) {
+                double indent = paragraph.leftIndent + paragraph.firstIndent;
+                for (std::size_t i = 0; i < kept->count; ++i) {
+                    emit(kept->lines[i], paragraph, indent);
+                    indent = paragraph.leftIndent;
+                }
+                return;
+            }
+        }
+        m_emitted.count = 0;
+        const std::size_t measuredBefore = style.measured;
+        layPlainPieces(paragraph, style, pieces);
+        // A paragraph with a word never met before (a number, a name) is seldom met
+        // again: it is not kept, to leave room for those that come back.
+        if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && style.measured == measuredBefore)
+            KeptLines::keep(key, m_emitted);
+    }
+
+    void layPlainPieces(const MTextParagraph& paragraph, const WordStyle& style,
+                        std::span<const PlainContents::Piece> pieces)
     {
         PlainSegment line, spaces;
         bool lineHasWord = false;
@@ -526,6 +561,11 @@ private:
                 }
             }
         }
+        if constexpr (std::is_same_v<Seg, PlainSegment>) {
+            if (m_emitted.count < KeptLines::kMostLines)
+                m_emitted.lines[m_emitted.count] = s;
+            ++m_emitted.count;
+        }
         if (!ys.empty)
             m_lowest = std::min(m_lowest, baselineY + ys.min);
         ++m_lineCount;
@@ -563,6 +603,7 @@ private:
     bool m_plainHeights = true;
     std::size_t m_blankLength = 0;  // spaces in the run last measured (see layPlainParagraph)
     PlainSegment m_blank;
+    KeptLines::Lines m_emitted;  // the lines of the plain paragraph being laid out, to keep
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;
     double m_widest = 0.0;

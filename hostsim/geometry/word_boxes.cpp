@@ -68,6 +68,7 @@ struct Slot {
 
 [[gnu::noinline]] TextLineBox measureInto(Slot& slot, const WordStyle& style, std::u32string_view chars)
 {
+    ++style.measured;
     slot.box = measureCodePoints(*style.font, chars, style.style);
     slot.style = style.id;
     slot.length = chars.size();
@@ -79,8 +80,10 @@ struct Slot {
 
 TextLineBox measureWord(const WordStyle& style, std::u32string_view chars)
 {
-    if (chars.empty() || chars.size() > kLongest)
+    if (chars.empty() || chars.size() > kLongest) {
+        ++style.measured;
         return measureCodePoints(*style.font, chars, style.style);
+    }
     std::uint64_t hash = style.id * 0x9E3779B97F4A7C15ULL;
     for (char32_t c : chars)
         hash = (hash ^ c) * 0x100000001b3ULL;

@@ -29,6 +29,9 @@ struct WordStyle {
     const Font* font;
     TextLineStyle style;
     std::uint64_t id;  // above 0
+    // The words measured in it that were not found kept: a caller that keeps what it makes
+    // of words may leave out what holds a word met for the first time.
+    mutable std::size_t measured = 0;
 };
 
 TextLineBox measureWord(const WordStyle& style, std::u32string_view chars);

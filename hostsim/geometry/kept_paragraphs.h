@@ -1,0 +1,91 @@
+// The lines of short plain paragraphs, kept for the next time the same paragraph comes.
+//
+// A drawing's paragraphs bring the same lines back again and again (a unit, a level, a
+// label under a number): the lines a plain paragraph of up to 32 characters makes (up to
+// four) are kept per thread, in a table of 64, each by everything they were made from:
+// the number of the style its words were measured in (WordStyle::id, which stands for
+// the font, its generation, the sizes to the bit and the mirror flags), the bits of the
+// width it wrapped in, and its characters, compared exactly. Nothing else goes into a
+// plain paragraph's lines: it has no options, and every piece is in that one style.
+// `Line` is what the layout keeps of a line until it places it (trivially copied).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace qvsim {
+
+template <class Line>
+class KeptParagraphs {
+public:
+    static constexpr std::size_t kLongest = 32, kMostLines = 4;
+
+    // What a paragraph's lines are kept by; `chars` is held only as long as the key.
+    struct Key {
+        Key(std::uint64_t styleId, double width, std::u32string_view text) : style(styleId), chars(text)
+        {
+            std::memcpy(&widthBits, &width, sizeof widthBits);
+            if (!keepable())
+                return;
+            std::uint64_t h = style * 0x9E3779B97F4A7C15ULL ^ widthBits;
+            for (char32_t c : chars)
+                h = (h ^ c) * 0x100000001b3ULL;
+            hash = h;
+        }
+        bool keepable() const { return !chars.empty() && chars.size() <= kLongest; }
+
+        std::uint64_t style, widthBits = 0;
+        std::u32string_view chars;
+        std::uint64_t hash = 0;
+    };
+
+    struct Lines {
+        std::size_t count = 0;
+        Line lines[kMostLines];
+    };
+
+    // The lines kept for the key, or null; valid until the next keep on this thread.
+    static const Lines* find(const Key& key)
+    {
+        const Entry& e = entryFor(key);
+        if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
+            return nullptr;
+        for (std::size_t i = 0; i < key.chars.size(); ++i)
+            if (e.chars[i] != key.chars[i])
+                return nullptr;
+        return &e.lines;
+    }
+
+    static void keep(const Key& key, const Lines& lines)
+    {
+        Entry& e = entryFor(key);
+        e.style = key.style;
+        e.widthBits = key.widthBits;
+        e.length = key.chars.size();
+        std::copy(key.chars.begin(), key.chars.end(), e.chars);
+        e.lines = lines;
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<Line> && std::is_trivially_destructible_v<Line>);
+    struct Entry {
+        std::uint64_t style = 0;  // 0: empty (a style's number is above 0)
+        std::uint64_t widthBits = 0;
+        std::size_t length = 0;
+        char32_t chars[kLongest] = {};
+        Lines lines;
+    };
+
+    static Entry& entryFor(const Key& key)
+    {
+        // Nothing to destroy when a thread ends.
+        thread_local std::array<Entry, 64> entries;
+        return entries[(key.hash * 0x9E3779B97F4A7C15ULL) >> 58];
+    }
+};
+
+}  // namespace qvsim

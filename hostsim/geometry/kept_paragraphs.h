@@ -7,7 +7,10 @@
 // the font, its generation, the sizes to the bit and the mirror flags), the bits of the
 // width it wrapped in, and its characters, compared exactly. Nothing else goes into a
 // plain paragraph's lines: it has no options, and every piece is in that one style.
-// `Line` is what the layout keeps of a line until it places it (trivially copied).
+// The layout keeps only paragraphs whose words were all found kept already: one with a
+// word met for the first time (a number, a name) seldom comes back, and would take the
+// slot of one that does. `Line` is what the layout keeps of a line until it places it
+// (trivially copied).
 #pragma once
 
 #include <algorithm>

@@ -298,8 +298,7 @@ private:
         m_emitted.count = 0;
         const std::size_t measuredBefore = style.measured;
         layPlainPieces(paragraph, style, pieces);
-        // A paragraph with a word never met before (a number, a name) is seldom met
-        // again: it is not kept, to leave room for those that come back.
+        // Only a paragraph of words met before (see kept_paragraphs.h).
         if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && style.measured == measuredBefore)
             KeptLines::keep(key, m_emitted);
     }

@@ -98,6 +98,7 @@ struct Slot {
     wchar_t text[kInlineStringChars];
 };
 static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
+static_assert(offsetof(Slot, text) == sizeof(resbuf), "a node's string storage is inlineStorageOf's");
 
 Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
 
@@ -282,18 +283,6 @@ resbuf* newResbufChain(std::size_t count)
     accounting().resbufNodes += static_cast<std::int64_t>(count);
     return head;
 #endif
-}
-
-void setResString(resbuf* node, std::wstring_view text)
-{
-    if (text.size() < kInlineStringChars) {
-        wchar_t* s = slotOf(node)->text;
-        text.copy(s, text.size());
-        s[text.size()] = L'\0';
-        node->resval.rstring = s;
-        return;
-    }
-    node->resval.rstring = copyResString(text);
 }
 
 wchar_t* copyResString(std::wstring_view text)

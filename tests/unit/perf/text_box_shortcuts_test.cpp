@@ -1,6 +1,6 @@
 // The shortcuts of a single-line text's box and list answer what the plain way answers:
 // a list read by the layout qvdbEntGet gives it, the font found from the style already
-// found, and short strings copied into a list's nodes.
+// found, short strings copied into a list's nodes, and the kept rotation of its corners.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -295,6 +295,49 @@ TEST_F(TextBoxShortcuts, ShortStringsOfEveryLengthAreCopiedWhole)
         qvutRelRb(list);
     }
     expectNothingHeld();
+}
+
+// A text's corners are turned by the rotation kept from the corner before: each turn,
+// one value of it a hair apart from the turn before, is the turn a fresh matrix makes.
+TEST(KeptRotation, EachTurnIsTheFreshMatrixsTurn)
+{
+    const QvGeVector3d z = QvGeVector3d::kZAxis;
+    const QvGePoint3d o = QvGePoint3d::kOrigin;
+    const double a = 0.7, up = a + 1e-12;
+    const QvGePoint3d c(2.0, -1.0, 0.0);
+    const struct {
+        double angle;
+        QvGeVector3d axis;
+        QvGePoint3d centre;
+    } turns[] = {
+        {a, z, o},
+        {a, z, o},
+        {up, z, o},
+        {a, z, o},
+        {a, -z, o},
+        {a, QvGeVector3d(1.0, 0.0, 1.0), o},
+        {a, QvGeVector3d(1.0, 0.0, 1.0), QvGePoint3d(0.0, 0.0, 1.0)},
+        {a, z, c},
+        {a, z, QvGePoint3d(c.x, c.y + 1e-9, 0.0)},
+        {a, z, o},
+    };
+    const QvGePoint3d corner(1203.25, -1.5, 0.0);
+    QvGePoint3d before(0.0, 0.0, 0.0);
+    for (const auto& t : turns) {
+        QvGePoint3d turned = corner;
+        turned.rotateBy(t.angle, t.axis, t.centre);
+        QvGePoint3d fresh = corner;
+        fresh.transformBy(QvGeMatrix3d::rotation(t.angle, t.axis, t.centre));
+        EXPECT_EQ(turned.x, fresh.x);
+        EXPECT_EQ(turned.y, fresh.y);
+        EXPECT_EQ(turned.z, fresh.z);
+        // Each turn but the repeated first answers apart from the one before, so that a
+        // turn kept from before would show.
+        if (&t != &turns[1]) {
+            EXPECT_TRUE(fresh.x != before.x || fresh.y != before.y || fresh.z != before.z) << "turn " << (&t - turns);
+        }
+        before = fresh;
+    }
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ namespace {
 // The font of a style found already (null: none, the default font).
 const Font& fontOfStyle(const TextStyle* s, const Database* db)
 {
-    static const std::string none;
-    return findFont(s ? s->font : none, db ? db->folder : none);
+    return findFont(s ? std::string_view(s->font) : std::string_view(),
+                    db ? std::string_view(db->folder) : std::string_view());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shortcuts of a single-line text's box and list answer what the plain way answers:
 // a list read by the layout qvdbEntGet gives it, the font found from the style already
-// found, short strings copied into a list's nodes, and the kept rotation of its corners.
+// found, short strings copied into a list's nodes, the one-node lists of a translation,
+// and the kept rotation of its corners.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "host/qvdb.h"
 #include "host/qved.h"
+#include "hostsim/base/accounting.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/resbuf_nodes.h"
@@ -295,6 +297,52 @@ TEST_F(TextBoxShortcuts, ShortStringsOfEveryLengthAreCopiedWhole)
         qvutRelRb(list);
     }
     expectNothingHeld();
+}
+
+// The two codes of a translation's one-node lists are made and released with no look-up
+// of their kind; every other code is still looked up, group 0 handed over as its type
+// code is still stored as group 0, and a one-node list holding a string on the heap
+// still releases it (the sanitizer build reports one that is not).
+TEST(OneNodeLists, EachCodeComesTypedZeroedAndCountedAndGoesBack)
+{
+    const struct {
+        int code;
+        int stored;  // 0 with no node
+        bool made;
+    } cases[] = {
+        {TypeShort, TypeShort, true}, {TypeEntityName, TypeEntityName, true}, {TypeLong, TypeLong, true},
+        {TypeString, TypeString, true}, {TypeDxf0, 0, true}, {TypeReal, TypeReal, true},
+        {1, 1, true}, {-1, -1, true}, {5099, 0, false}, {TypeShort + 0x10000, 0, false},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            resbuf* node = qvutNewRb(c.code);
+            if (!c.made) {
+                EXPECT_EQ(node, nullptr) << c.code;
+                continue;
+            }
+            ASSERT_NE(node, nullptr) << c.code;
+            EXPECT_EQ(node->restype, c.stored) << c.code;
+            EXPECT_EQ(node->rbnext, nullptr) << c.code;
+            EXPECT_EQ(node->resval.rlname[0], 0) << c.code;
+            EXPECT_EQ(node->resval.rlname[1], 0) << c.code;
+            EXPECT_EQ(qvsim::accounting().resbufNodes, 1) << c.code;
+            // Written as a module writes them, then released.
+            if (c.code == TypeShort)
+                node->resval.rint = 1;
+            else if (c.code == TypeEntityName)
+                node->resval.rlname[0] = node->resval.rlname[1] = -1;
+            else if (c.code == TypeString || c.code == TypeDxf0 || c.code == 1)
+                qvsim::setResString(node, std::wstring(qvsim::kInlineStringChars + 5, L'x'));
+            EXPECT_EQ(qvutRelRb(node), ResultNormal);
+            EXPECT_EQ(qvsim::accounting().resbufNodes, 0) << c.code;
+        }
+    // A list of two made of the translation's codes goes back whole too.
+    resbuf* two = qvutNewRb(TypeShort);
+    two->rbnext = qvutNewRb(TypeEntityName);
+    EXPECT_EQ(qvsim::accounting().resbufNodes, 2);
+    qvutRelRb(two);
+    EXPECT_EQ(qvsim::accounting().resbufNodes, 0);
 }
 
 // A text's corners are turned by the rotation kept from the corner before: each turn,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "host/qved.h"
@@ -122,7 +123,11 @@ struct KeptMatrix {
 };
 constexpr std::size_t kKeptMatrices = 4;
 KeptMatrix g_kept[kKeptMatrices];
-std::size_t g_nextKept = 0, g_lastKept = 0, g_otherKept = 1;  // the pair used last, and the one before
+std::size_t g_nextKept = 0;
+// The pair used last, and the one before: held as addresses, so that qvedTrans reaches
+// them with no arithmetic on an index.
+KeptMatrix* g_lastKept = &g_kept[0];
+KeptMatrix* g_otherKept = &g_kept[1];
 
 // The kept matrix for the pair, made when none is kept; it becomes the pair used last.
 [[gnu::noinline]] const QvGeMatrix3d& keptMatrix(const SystemKey& from, const SystemKey& to)
@@ -139,9 +144,9 @@ std::size_t g_nextKept = 0, g_lastKept = 0, g_otherKept = 1;  // the pair used l
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
     }
-    if (found != g_lastKept) {
+    if (&g_kept[found] != g_lastKept) {
         g_otherKept = g_lastKept;
-        g_lastKept = found;
+        g_lastKept = &g_kept[found];
     }
     return g_kept[found].m;
 }
@@ -155,6 +160,27 @@ constexpr auto kBoxGroupSlot = [] {
     return t;
 }();
 
+// The codes of a single-line text's list as qvdbEntGet makes it, as far as the last
+// group qvedTextBox reads (71). They are all different, so in a list that starts with
+// them each group the box reads is the first of its code where this layout puts it.
+constexpr short kTextListCodes[] = {-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71};
+constexpr std::size_t kTextListLength = std::size(kTextListCodes);
+consteval std::size_t placeIn(short code)
+{
+    std::size_t i = 0;
+    while (kTextListCodes[i] != code)
+        ++i;
+    return i;
+}
+
+// True when the list starts with that layout, each of its nodes then in `at`; one
+// comparison a node and no table, where the walk over any list takes a slot of each.
+template <std::size_t... I>
+bool startsAsTextList(const resbuf* n, const resbuf* (&at)[kTextListLength], std::index_sequence<I...>)
+{
+    return ((n && n->restype == kTextListCodes[I] && ((at[I] = n), (n = n->rbnext), true)) && ...);
+}
+
 // A node's string against a known one, with no length taken first. A known string that
 // holds a zero is longer than any node's string it matches that far: it differs, and the
 // node's string is never read past its end.
@@ -166,6 +192,20 @@ bool sameChars(const wchar_t* s, std::wstring_view known)
     return *s == L'\0';
 }
 
+// The same against a literal, its zero included, one character after another with no
+// loop: each character is read only when the one before it matched one that is not
+// zero, so the node's string is never read past its end.
+template <std::size_t... I>
+bool sameLiteral(const wchar_t* s, const wchar_t* literal, std::index_sequence<I...>)
+{
+    return ((s[I] == literal[I]) && ...);
+}
+template <std::size_t N>
+bool sameChars(const wchar_t* s, const wchar_t (&literal)[N])
+{
+    return sameLiteral(s, literal, std::make_index_sequence<N>{});
+}
+
 }  // namespace
 
 }  // namespace qvsim
@@ -175,14 +215,27 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     if (qvsim::faultHit(qvsim::Fault::TextBox))
         return ResultError;
     using namespace qvsim;
-    // The groups the box needs, each the first of its code, found in one walk.
+    // The groups the box needs, each the first of its code: where a text's own list has
+    // them, or found in one walk over any other list.
     enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
     const resbuf* group[kSlots] = {};
-    for (const resbuf* n = entity; n; n = n->rbnext) {
-        const auto at = static_cast<unsigned>(n->restype + 1);
-        const unsigned slot = at < kBoxGroupSlot.size() ? kBoxGroupSlot[at] : unsigned{kOther};
-        if (!group[slot])
-            group[slot] = n;  // the first of the rest is kept too, and never read
+    if (const resbuf* at[kTextListLength];
+        startsAsTextList(entity, at, std::make_index_sequence<kTextListLength>{})) {
+        group[kName] = at[placeIn(-1)];
+        group[kType] = at[placeIn(0)];
+        group[kHeight] = at[placeIn(40)];
+        group[kWidth] = at[placeIn(41)];
+        group[kOblique] = at[placeIn(51)];
+        group[kStyle] = at[placeIn(7)];
+        group[kText] = at[placeIn(1)];
+        group[kFlags] = at[placeIn(71)];
+    } else {
+        for (const resbuf* n = entity; n; n = n->rbnext) {
+            const auto at = static_cast<unsigned>(n->restype + 1);
+            const unsigned slot = at < kBoxGroupSlot.size() ? kBoxGroupSlot[at] : unsigned{kOther};
+            if (!group[slot])
+                group[slot] = n;  // the first of the rest is kept too, and never read
+        }
     }
     const resbuf *type = group[kType], *text = group[kText], *styleNode = group[kStyle], *h = group[kHeight],
                  *wf = group[kWidth], *ob = group[kOblique], *flagsNode = group[kFlags], *nameNode = group[kName];
@@ -237,7 +290,11 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // from, the second at the end it runs to, so a backward text (which runs towards -x)
     // answers its xMax first. The second corner's x is then the far end of the baseline
     // that aligned and fit text reach to.
-    const TextLineBox box = named ? measureLineOf(asTextRecord(*named), spec, db) : measureLine(spec, db);
+    // `style` is what the style's look-up by spec.style answers: the record's reference
+    // found it, or the first entry of that name did (which that reference finds too), or
+    // no entry has the name. So the font is found from it with no second look-up.
+    const TextLineBox box =
+        named ? measureLineOf(asTextRecord(*named), spec, style, db) : measureLine(spec, style, db);
     const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
     lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
     upperRight = QvGePoint3d(farX, box.yMax, 0.0);
@@ -289,15 +346,15 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     SystemKey key;
     if (!systemOf(from, key))
         return translateAnyPair(point, from, to, displacement, result);
-    const KeptMatrix* kept = &g_kept[g_lastKept];
+    const KeptMatrix* kept = g_lastKept;
     if (!(key == kept->from)) {
-        kept = &g_kept[g_otherKept];
+        kept = g_otherKept;
         if (!(key == kept->from))
             return translateAnyPair(point, from, to, displacement, result);
     }
     if (!systemOf(to, key) || !(key == kept->to))
         return translateAnyPair(point, from, to, displacement, result);
-    if (kept != &g_kept[g_lastKept])
+    if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);
     applyTranslation(kept->m, point, displacement, result);
     return ResultNormal;

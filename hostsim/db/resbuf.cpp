@@ -98,6 +98,7 @@ struct Slot {
     wchar_t text[kInlineStringChars];
 };
 static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
+static_assert(offsetof(Slot, text) == sizeof(resbuf), "a node's string storage is inlineStorageOf's");
 
 Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
 
@@ -214,10 +215,14 @@ inline resbuf* readyNode(resbuf* n, int code)
 
 resbuf* newResbufNode(int code)
 {
-    if (resValueKind(code) == ResValueKind::Unknown)
-        return nullptr;
-    // Group 0 handed over as its own type code is stored as the group itself.
-    code = code == TypeDxf0 ? 0 : code;
+    // The two codes of a coordinate system's one-node list (two for every translation a
+    // module asks for) are known, and stored as they are.
+    if (code != TypeShort && code != TypeEntityName) {
+        if (resValueKind(code) == ResValueKind::Unknown)
+            return nullptr;
+        // Group 0 handed over as its own type code is stored as the group itself.
+        code = code == TypeDxf0 ? 0 : code;
+    }
 #if defined(__SANITIZE_ADDRESS__)
     return takeZeroedNode(code);
 #else
@@ -282,18 +287,6 @@ resbuf* newResbufChain(std::size_t count)
     accounting().resbufNodes += static_cast<std::int64_t>(count);
     return head;
 #endif
-}
-
-void setResString(resbuf* node, std::wstring_view text)
-{
-    if (text.size() < kInlineStringChars) {
-        wchar_t* s = slotOf(node)->text;
-        text.copy(s, text.size());
-        s[text.size()] = L'\0';
-        node->resval.rstring = s;
-        return;
-    }
-    node->resval.rstring = copyResString(text);
 }
 
 wchar_t* copyResString(std::wstring_view text)
@@ -434,6 +427,13 @@ int qvutRelRb(resbuf* list)
     // and the whole list goes back to the pool with no call made. (Under AddressSanitizer
     // each node is then released on its own, and a heap string this walk missed would be
     // reported as a leak.)
+    // A one-node list of a coordinate system (two for every translation a module asks
+    // for) holds a number or a name, never a string.
+    if (!list->rbnext && (list->restype == TypeShort || list->restype == TypeEntityName)) {
+        qvsim::giveList(list, list);
+        --qvsim::accounting().resbufNodes;
+        return ResultNormal;
+    }
     resbuf* last = list;
     long released = 1;
     bool heap = ownsHeapString(list);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "host/qvge.h"
@@ -28,9 +29,42 @@ resbuf* newResbufNode(int code);
 wchar_t* copyResString(std::wstring_view text);
 // Strings shorter than this are kept inside the node's own storage.
 inline constexpr std::size_t kInlineStringChars = 24;
+// That storage: right after the node, in every node newResbufNode or newResbufChain makes.
+inline wchar_t* inlineStorageOf(resbuf* node) { return reinterpret_cast<wchar_t*>(node + 1); }
+
+namespace detail {
+// Copies n < kInlineStringChars characters in a few moves of fixed size, the first and
+// last overlapping, never past either end: an entity list writes five short strings, and
+// a call to the library's copy costs more than the characters.
+inline void copyShortString(wchar_t* to, const wchar_t* from, std::size_t n)
+{
+    constexpr std::size_t kMove = 4;  // characters a move
+    if (n >= kMove) {
+        for (std::size_t i = 0; i + kMove < n; i += kMove)
+            std::memcpy(to + i, from + i, kMove * sizeof(wchar_t));
+        std::memcpy(to + n - kMove, from + n - kMove, kMove * sizeof(wchar_t));
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2 * sizeof(wchar_t));
+        std::memcpy(to + n - 2, from + n - 2, 2 * sizeof(wchar_t));
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+}  // namespace detail
+
 // Gives a node made by newResbufNode its string: in the node's own storage when it is
 // short, else a heap copy. Either way qvutRelRb releases it with the node.
-void setResString(resbuf* node, std::wstring_view text);
+inline void setResString(resbuf* node, std::wstring_view text)
+{
+    if (text.size() < kInlineStringChars) {
+        wchar_t* s = inlineStorageOf(node);
+        detail::copyShortString(s, text.data(), text.size());
+        s[text.size()] = L'\0';
+        node->resval.rstring = s;
+        return;
+    }
+    node->resval.rstring = copyResString(text);
+}
 // True when the node's string is in its own storage: only nodes from newResbufNode.
 bool hasInlineString(resbuf* node);
 

@@ -23,8 +23,8 @@ namespace {
 // The font of a style found already (null: none, the default font).
 const Font& fontOfStyle(const TextStyle* s, const Database* db)
 {
-    static const std::string none;
-    return findFont(s ? s->font : none, db ? db->folder : none);
+    return findFont(s ? std::string_view(s->font) : std::string_view(),
+                    db ? std::string_view(db->folder) : std::string_view());
 }
 
 }  // namespace
@@ -41,6 +41,11 @@ TextLineBox measureLine(const LineSpec& spec, const Database* db)
     return measureTextLine(fontOf(spec.style, db), spec.text, spec.line);
 }
 
+TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Database* db)
+{
+    return measureTextLine(fontOfStyle(style, db), spec.text, spec.line);
+}
+
 namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -49,12 +54,17 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
 {
+    return measureLineOf(t, spec, db ? db->styleOf(spec.style) : nullptr, db);
+}
+
+TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)
+{
     // A spec made from the record's own string (as the settling makes it) needs no
     // comparison of its characters.
     const bool ownText = spec.text.data() == t.text.data() && spec.text.size() == t.text.size();
     if ((!ownText && spec.text != std::wstring_view(t.text)) || spec.line.tracking != 1.0)
-        return measureLine(spec, db);
-    const Font& font = fontOf(spec.style, db);
+        return measureLine(spec, style, db);
+    const Font& font = fontOfStyle(style, db);
     const auto generation = static_cast<std::uint32_t>(fontCacheGeneration());
     TextBoxMemo& memo = t.boxMemo;
     const TextLineStyle& line = spec.line;

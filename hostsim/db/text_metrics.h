@@ -12,6 +12,7 @@
 namespace qvsim {
 
 class Database;
+struct TextStyle;
 
 // The font of a style: its font file, looked up beside the drawing first. A style the
 // drawing lacks (or no drawing) gives the fallback font.
@@ -32,6 +33,11 @@ TextLineBox measureLine(const LineSpec& spec, const Database* db);
 // are those it was measured with, and keeps the new box otherwise. A spec with another
 // text is measured as measureLine does.
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db);
+// The same two for a caller that has found the spec's style already: `style` is what
+// db->styleOf(spec.style) answers (null for none, or no drawing), so the font is found
+// with no second look-up of the style.
+TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Database* db);
+TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db);
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db);
 TextLineStyle lineStyleOf(const TextRecord& t);
 

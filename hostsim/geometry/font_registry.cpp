@@ -396,11 +396,22 @@ FontRegistry& registry()
 
 const Font& findFont(const FontSpec& spec) { return registry().find(spec); }
 
+namespace {
+
+// Any font but the last one found: out of line, so that finding that one (as every text
+// a command measures does) makes no frame.
+[[gnu::noinline]] const Font& findFontBySpec(std::string_view fontFile, std::string_view drawingFolder)
+{
+    return registry().find(FontSpec{std::string(fontFile), std::string(drawingFolder)});
+}
+
+}  // namespace
+
 const Font& findFont(std::string_view fontFile, std::string_view drawingFolder)
 {
     if (const Font* last = registry().lastFound(fontFile, drawingFolder))
         return *last;
-    return registry().find(FontSpec{std::string(fontFile), std::string(drawingFolder)});
+    return findFontBySpec(fontFile, drawingFolder);
 }
 void setFontNoteSink(std::function<void(const std::wstring&)> sink) { registry().setSink(std::move(sink)); }
 

@@ -79,6 +79,17 @@ struct KeptRotation {
 };
 KeptRotation g_lastRotation;
 
+// A new rotation to keep: out of line, so that asking for the kept one saves no
+// registers and makes no frame.
+[[gnu::noinline]] void keepRotation(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
+{
+    KeptRotation& last = g_lastRotation;
+    last.m.setToRotation(angle, axis, center);
+    const double values[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
+    std::memcpy(last.key, values, sizeof last.key);
+    last.valid = true;
+}
+
 [[gnu::always_inline]] inline const QvGeMatrix3d& rotationMatrix(double angle, const QvGeVector3d& axis, const QvGePoint3d& center)
 {
     const double values[7] = {angle, axis.x, axis.y, axis.z, center.x, center.y, center.z};
@@ -88,11 +99,8 @@ KeptRotation g_lastRotation;
     std::uint64_t differ = 0;
     for (int i = 0; i < 7; ++i)
         differ |= key[i] ^ last.key[i];
-    if (!last.valid || differ != 0) {
-        last.m.setToRotation(angle, axis, center);
-        std::memcpy(last.key, key, sizeof key);
-        last.valid = true;
-    }
+    if (!last.valid || differ != 0) [[unlikely]]
+        keepRotation(angle, axis, center);
     return last.m;
 }
 

@@ -290,9 +290,10 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // from, the second at the end it runs to, so a backward text (which runs towards -x)
     // answers its xMax first. The second corner's x is then the far end of the baseline
     // that aligned and fit text reach to.
-    // `style` is what the style's look-up by spec.style answers: the record's reference
-    // found it, or the first entry of that name did (which that reference finds too), or
-    // no entry has the name. So the font is found from it with no second look-up.
+    // `style` is what looking up the style the LineSpec names answers: the record's
+    // reference found it, or the first entry of that name did (which that reference
+    // finds too), or no entry has the name. So the font is found from it with no second
+    // look-up.
     const TextLineBox box =
         named ? measureLineOf(asTextRecord(*named), spec, style, db) : measureLine(spec, style, db);
     const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;

@@ -36,11 +36,6 @@ TextLineStyle lineStyleOf(const TextRecord& t)
     return {t.height, t.widthFactor, t.oblique, t.mirrorX, t.mirrorY};
 }
 
-TextLineBox measureLine(const LineSpec& spec, const Database* db)
-{
-    return measureTextLine(fontOf(spec.style, db), spec.text, spec.line);
-}
-
 TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Database* db)
 {
     return measureTextLine(fontOfStyle(style, db), spec.text, spec.line);
@@ -59,7 +54,7 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Datab
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)
 {
-    // A spec made from the record's own string (as the settling makes it) needs no
+    // A LineSpec made from the record's own string (as the settling makes it) needs no
     // comparison of its characters.
     const bool ownText = spec.text.data() == t.text.data() && spec.text.size() == t.text.size();
     if ((!ownText && spec.text != std::wstring_view(t.text)) || spec.line.tracking != 1.0)

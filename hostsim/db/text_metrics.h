@@ -27,17 +27,16 @@ struct LineSpec {
 };
 
 // The box of a single-line text in its unrotated frame, relative to its start point.
-TextLineBox measureLine(const LineSpec& spec, const Database* db);
+// `style` is the table's entry for the style the LineSpec names, as db->styleOf
+// answers it (null for none, or no drawing): a caller finds it once, and the font is
+// found from it.
+TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Database* db);
 // The same for a line whose text is the record's own (a list of the record, as the
 // record's entity list gives it): the record's memo answers it when the font and sizes
-// are those it was measured with, and keeps the new box otherwise. A spec with another
-// text is measured as measureLine does.
-TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db);
-// The same two for a caller that has found the spec's style already: `style` is what
-// db->styleOf(spec.style) answers (null for none, or no drawing), so the font is found
-// with no second look-up of the style.
-TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Database* db);
+// are those it was measured with, and keeps the new box otherwise. A LineSpec with
+// another text is measured as measureLine does.
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db);
+TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db);
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db);
 TextLineStyle lineStyleOf(const TextRecord& t);
 

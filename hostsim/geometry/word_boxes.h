@@ -4,8 +4,9 @@
 // blank between words): the boxes of words of up to eight characters are kept per
 // thread, in a table of 256, each by everything it was measured from (the font, its
 // generation, the style's sizes to the bit, the mirror flags, the characters), compared
-// exactly: the characters one by one, the rest as the number of a WordStyle. A word found there has the box measureCodePoints would give; any other is
-// measured and takes its slot.
+// exactly: the characters one by one, the rest as the number of a WordStyle. A word
+// found there has the box measureCodePoints would give; any other is measured and
+// takes its slot.
 //
 // Error contract: as measureCodePoints.
 #pragma once

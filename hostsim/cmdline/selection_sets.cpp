@@ -41,12 +41,14 @@ struct Recent {
     std::int64_t walked = 0;
     std::int32_t lastIndex = -1;
     // The two sets findSelectionSet found last (null when freed): a command walks one set
-    // while it adds to another, asking for each in turn.
+    // while it adds to another, asking for each in turn. `latest` is the one found last,
+    // the other the one a third set takes the place of.
     struct Found {
         std::int64_t id = 0;
         EntitySet* set = nullptr;
     };
     Found found[2];
+    std::uint8_t latest = 0;
 };
 constinit Recent g_recent;
 
@@ -56,8 +58,12 @@ inline EntitySet* lookUp(const SelectionSet name)
 {
     if (!name || (name[0] ^ kSetMark) != name[1])
         return nullptr;
-    if (g_recent.found[0].set && g_recent.found[0].id == name[0])
-        return g_recent.found[0].set;
+    Recent& r = g_recent;
+    for (std::uint8_t i = 0; i < 2; ++i)
+        if (r.found[i].set && r.found[i].id == name[0]) {
+            r.latest = i;
+            return r.found[i].set;
+        }
     return setNamed(name);
 }
 
@@ -84,8 +90,9 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
 
 // A command walking a set opens each member in turn: in a large drawing each record
 // would be a wait for memory. The records a few members ahead are asked for early, and
-// the open state behind them (read at the open) once they have arrived.
-void prefetchAhead(const std::vector<EntityKey>& members, std::size_t index)
+// the open state behind them (read at the open) once they have arrived. Inlined where it
+// is used: on its own it would have no effect the compiler keeps, and the call would go.
+[[gnu::always_inline]] inline void prefetchAhead(const std::vector<EntityKey>& members, std::size_t index)
 {
     constexpr std::size_t kRecordAhead = 8, kWrapperAhead = 4;
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
@@ -298,27 +305,22 @@ EntitySet& newSelectionSet(SelectionSet name)
 
 namespace {
 
-// The second of the two found last, or the store.
+// A set neither of the two found last: from the store, in place of the older one.
 EntitySet* setNamed(const SelectionSet name)
 {
-    Recent& s = g_recent;
-    if (s.found[1].set && s.found[1].id == name[0]) {
-        std::swap(s.found[0], s.found[1]);
-        return s.found[0].set;
-    }
     const auto& sets = store().sets;
     auto it = sets.find(name[0]);
     if (it == sets.end())
         return nullptr;
-    s.found[1] = s.found[0];
-    s.found[0] = {name[0], it->second.get()};
-    return s.found[0].set;
+    Recent& r = g_recent;
+    r.latest = static_cast<std::uint8_t>(1 - r.latest);
+    r.found[r.latest] = {name[0], it->second.get()};
+    return it->second.get();
 }
 
 }  // namespace
 
-// A command asks for the same set or two once per object: the last two found are kept,
-// the latest first.
+// A command asks for the same set or two once per object: the last two found are kept.
 EntitySet* findSelectionSet(const SelectionSet name) { return lookUp(name); }
 
 bool freeSelectionSet(const SelectionSet name)

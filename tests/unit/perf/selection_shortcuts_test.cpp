@@ -287,4 +287,20 @@ TEST_F(SelectionShortcuts, AnAddTakesWhatTheNameCallsWouldTake)
     qvedSSFree(set);
 }
 
+// {0, 0} names nothing and marks a removed member: it is refused, by the table's own
+// range too (pairs of equal words share the check word of {0, 0}, and a table grown
+// downwards from 1 starts at 0).
+TEST(SelectionShortcutsInTheSet, TheEmptyPairIsNoMemberAnywhereInTheTable)
+{
+    qvsim::EntitySet set;
+    ASSERT_TRUE(set.add({3, 3}));
+    ASSERT_TRUE(set.add({1, 1}));
+    EXPECT_FALSE(set.add({0, 0}));
+    EXPECT_FALSE(set.contains({0, 0}));
+    ASSERT_TRUE(set.remove({3, 3}));
+    EXPECT_FALSE(set.add({0, 0})) << "nor once a member is removed";
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set.at(0), (qvsim::EntityKey{1, 1}));
+}
+
 }  // namespace

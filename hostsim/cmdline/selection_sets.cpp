@@ -356,6 +356,18 @@ bool namesEntity(const EntityName name)
     return r && !r->erased;
 }
 
+// A new set, with the entity named or none: once per set, kept out of the way of the adds
+// to it that follow.
+[[gnu::noinline]] int addToNewSet(const EntityName name, SelectionSet result)
+{
+    if (name && !namesEntity(name))
+        return ResultError;
+    qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
+    if (name)
+        fresh.add({name[0], name[1]});
+    return ResultNormal;
+}
+
 }  // namespace
 
 int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result)
@@ -364,14 +376,8 @@ int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result
         return ResultError;
     if (!result)
         return ResultError;
-    if (!set) {
-        if (name && !namesEntity(name))
-            return ResultError;
-        qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
-        if (name)
-            fresh.add({name[0], name[1]});
-        return ResultNormal;
-    }
+    if (!set)
+        return addToNewSet(name, result);
     qvsim::EntitySet* target = qvsim::lookUp(set);
     // Adding into another set than the source is not offered: the caller names one set.
     if (!target || !name || set[0] != result[0] || set[1] != result[1] || !namesEntity(name))

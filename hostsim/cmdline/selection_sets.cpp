@@ -2,6 +2,7 @@
 #include "hostsim/cmdline/selection_sets.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -130,12 +131,17 @@ constexpr std::uint64_t kDirectAtLeast = 1u << 16;
 bool EntitySet::widenTo(const EntityKey& key)
 {
     const auto a = static_cast<std::uint64_t>(key.a);
+    // The table ends below the largest first word, so that its range never wraps round
+    // (no drawing's names come near it).
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+    if (a == kTop)
+        return false;
     const std::size_t live = size() + 1;
     const std::uint64_t limit = std::max<std::uint64_t>(kDirectAtLeast, kDirectPerMember * live);
     if (m_direct.empty()) {
         m_base = a;
         m_check = key.a ^ key.b;
-        m_direct.assign(std::min<std::uint64_t>(64, limit), 0);
+        m_direct.assign(std::min({std::uint64_t{64}, limit, kTop - a}), 0);
         return true;
     }
     if ((key.a ^ key.b) != m_check)
@@ -154,7 +160,7 @@ bool EntitySet::widenTo(const EntityKey& key)
     }
     if (a - m_base >= m_direct.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(a - m_base + 1, 2 * m_direct.size());
-        m_direct.resize(static_cast<std::size_t>(std::min(wanted, limit)), 0u);
+        m_direct.resize(static_cast<std::size_t>(std::min({wanted, limit, kTop - m_base})), 0u);
     }
     return true;
 }

@@ -303,4 +303,23 @@ TEST(SelectionShortcutsInTheSet, TheEmptyPairIsNoMemberAnywhereInTheTable)
     EXPECT_EQ(set.at(0), (qvsim::EntityKey{1, 1}));
 }
 
+// Pairs whose first words reach the top of their range, with one check word, and one
+// far below them: the table's range must not wrap round past the top.
+TEST(SelectionShortcutsInTheSet, FirstWordsAtTheTopOfTheirRange)
+{
+    const std::int64_t top = -1;  // all bits set: the largest first word
+    const qvsim::EntityKey keys[] = {{top, top ^ 7}, {5, 5 ^ 7}, {top - 1, (top - 1) ^ 7}, {top - 70, (top - 70) ^ 7}};
+    qvsim::EntitySet set;
+    for (const qvsim::EntityKey& k : keys)
+        ASSERT_TRUE(set.add(k));
+    for (const qvsim::EntityKey& k : keys) {
+        EXPECT_FALSE(set.add(k)) << "kept once";
+        EXPECT_TRUE(set.contains(k));
+    }
+    ASSERT_EQ(set.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(set.at(i), keys[i]);
+    EXPECT_FALSE(set.contains({6, 6 ^ 7}));
+}
+
 }  // namespace

@@ -303,23 +303,31 @@ TEST(SelectionShortcutsInTheSet, TheEmptyPairIsNoMemberAnywhereInTheTable)
     EXPECT_EQ(set.at(0), (qvsim::EntityKey{1, 1}));
 }
 
-// Pairs whose first words reach the top of their range, with one check word, and one
+// Pairs whose first words reach the top of their range, with one check word, and ones
 // far below them: the table's range must not wrap round past the top.
 TEST(SelectionShortcutsInTheSet, FirstWordsAtTheTopOfTheirRange)
 {
     const std::int64_t top = -1;  // all bits set: the largest first word
-    const qvsim::EntityKey keys[] = {{top, top ^ 7}, {5, 5 ^ 7}, {top - 1, (top - 1) ^ 7}, {top - 70, (top - 70) ^ 7}};
-    qvsim::EntitySet set;
-    for (const qvsim::EntityKey& k : keys)
-        ASSERT_TRUE(set.add(k));
-    for (const qvsim::EntityKey& k : keys) {
-        EXPECT_FALSE(set.add(k)) << "kept once";
-        EXPECT_TRUE(set.contains(k));
+    auto key = [](std::int64_t a) { return qvsim::EntityKey{a, a ^ 7}; };
+    // A table that starts near the top, grows up to it and meets the top itself; one that
+    // starts closer to the top than its first size; each then meets pairs far below.
+    const std::vector<std::vector<qvsim::EntityKey>> runs = {
+        {key(top - 100), key(top - 5), key(top), key(5), key(top - 1), key(top - 70)},
+        {key(top - 10), key(5), key(top - 3), key(6)},
+    };
+    for (const std::vector<qvsim::EntityKey>& keys : runs) {
+        qvsim::EntitySet set;
+        for (const qvsim::EntityKey& k : keys)
+            ASSERT_TRUE(set.add(k));
+        for (const qvsim::EntityKey& k : keys) {
+            EXPECT_FALSE(set.add(k)) << "kept once";
+            EXPECT_TRUE(set.contains(k));
+        }
+        ASSERT_EQ(set.size(), keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(set.at(i), keys[i]);
+        EXPECT_FALSE(set.contains(key(7)));
     }
-    ASSERT_EQ(set.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(set.at(i), keys[i]);
-    EXPECT_FALSE(set.contains({6, 6 ^ 7}));
 }
 
 }  // namespace

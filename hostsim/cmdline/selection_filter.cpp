@@ -253,6 +253,48 @@ bool test(const Node& n, const QvDbImpObject& r)
     return passes;
 }
 
+// What a list answers for `r` from its type-name tests alone, the others unknown:
+// Kleene's three-valued logic, which answers true or false only where every value of the
+// unknown tests gives that answer. Only tests that test() answers by kind are worked out.
+enum class Known { No, Passes, Fails };
+
+Known byTypeNames(const Node& n, const QvDbImpObject& r)
+{
+    switch (n.kind) {
+    case Node::And:
+    case Node::Or: {
+        // An AND fails on a failing operand, an OR passes on a passing one; it answers
+        // the other way only when every operand does.
+        const Known decisive = n.kind == Node::And ? Known::Fails : Known::Passes;
+        bool allKnown = true;
+        for (const auto& c : n.children) {
+            const Known k = byTypeNames(*c, r);
+            if (k == decisive)
+                return decisive;
+            allKnown = allKnown && k != Known::No;
+        }
+        if (!allKnown)
+            return Known::No;
+        return decisive == Known::Fails ? Known::Passes : Known::Fails;
+    }
+    case Node::Not: {
+        const Known k = byTypeNames(*n.children.front(), r);
+        return k == Known::No ? Known::No : k == Known::Passes ? Known::Fails : Known::Passes;
+    }
+    case Node::Xor: {
+        const Known a = byTypeNames(*n.children[0], r);
+        const Known b = byTypeNames(*n.children[1], r);
+        if (a == Known::No || b == Known::No)
+            return Known::No;
+        return a != b ? Known::Passes : Known::Fails;
+    }
+    case Node::Test: break;
+    }
+    if (n.group != 0)
+        return Known::No;
+    return test(n, r) ? Known::Passes : Known::Fails;
+}
+
 bool testValue(const Node& n, const QvDbImpObject& r)
 {
     EntityValue have;
@@ -327,6 +369,7 @@ bool SelectionFilter::compile(const resbuf* list)
     if (open.size() != 1)
         return false;
     m_root = std::move(root);
+    m_byKind = {};
     return true;
 }
 
@@ -338,6 +381,18 @@ bool SelectionFilter::admits(QvDbObjectId id) const
     return r && admits(*r);
 }
 
-bool SelectionFilter::admits(const QvDbImpObject& record) const { return !m_root || test(*m_root, record); }
+bool SelectionFilter::admitsRecord(const QvDbImpObject& record) const { return test(*m_root, record); }
+
+bool SelectionFilter::admitsFirstOfKind(const QvDbImpObject& record) const
+{
+    std::uint8_t& kept = m_byKind[static_cast<std::size_t>(record.kind)];
+    switch (byTypeNames(*m_root, record)) {
+    case Known::Passes: kept = kPasses; return true;
+    case Known::Fails: kept = kFails; return false;
+    case Known::No: break;
+    }
+    kept = kDependsOnRecord;
+    return test(*m_root, record);
+}
 
 }  // namespace qvsim

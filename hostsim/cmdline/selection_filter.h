@@ -16,6 +16,8 @@
 // operators); an entity that lacks a tested group does not pass the test.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@
 
 #include "host/qvdb.h"
 #include "host/qvresbuf.h"
+#include "hostsim/db/records.h"
 
 namespace qvsim {
 
@@ -39,12 +42,28 @@ public:
     // An empty list (null) admits everything.
     bool compile(const resbuf* list);
     bool admits(QvDbObjectId id) const;  // false for an id that names nothing
-    bool admits(const QvDbImpObject& record) const;
+    bool admits(const QvDbImpObject& record) const
+    {
+        if (!m_root)
+            return true;
+        const auto kind = static_cast<std::size_t>(record.kind);
+        if (record.kind != EntityKind::Opaque && kind < m_byKind.size() && m_byKind[kind] != kDependsOnRecord)
+            return m_byKind[kind] == kPasses || (m_byKind[kind] == kNotYet && admitsFirstOfKind(record));
+        return admitsRecord(record);
+    }
 
     struct Node;
 
 private:
+    // A whole list often answers for every entity of a kind the host models, by the
+    // type names it tests alone (TEXT passes "<OR TEXT MTEXT <AND INSERT 66=1>" whatever
+    // else it holds): that answer is kept per kind once worked out.
+    enum : std::uint8_t { kNotYet, kPasses, kFails, kDependsOnRecord };
+    bool admitsFirstOfKind(const QvDbImpObject& record) const;
+    bool admitsRecord(const QvDbImpObject& record) const;
+
     std::unique_ptr<Node> m_root;
+    mutable std::array<std::uint8_t, 8> m_byKind{};
 };
 
 }  // namespace qvsim

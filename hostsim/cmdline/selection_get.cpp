@@ -163,6 +163,7 @@ struct Selection {
 
     void begin(std::size_t count)
     {
+        lastLayer = {};
         if (!removing)
             members.reserve(members.size() + count);
         progressBegin(L"Selecting objects", count);
@@ -187,10 +188,23 @@ struct Selection {
         }
     }
 
-    static bool onLockedLayer(const Database& db, const QvDbImpObject& r)
+    // The records of a walk mostly share the layer of the one before: the answer is kept
+    // for the name that record holds (the table's own spelling, found by its address)
+    // until a record holds another. Nothing a walk does changes a layer.
+    struct LayerLock {
+        const Database* db = nullptr;
+        NameRef name = nullptr;
+        bool locked = false;
+    };
+    LayerLock lastLayer;
+
+    bool onLockedLayer(const Database& db, const QvDbImpObject& r)
     {
-        const Layer* layer = db.layerOf(r.layer);
-        return layer && layer->locked;
+        if (lastLayer.db != &db || lastLayer.name != r.layer) {
+            const Layer* layer = db.layerOf(r.layer);
+            lastLayer = {&db, r.layer, layer && layer->locked};
+        }
+        return lastLayer.locked;
     }
 
     void report(const Tally& t, std::size_t before) const
@@ -381,7 +395,7 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
         transcriptWrite(L"\nThe selection filter list is malformed.");
         return ResultError;
     }
-    Selection sel{options, filter, {}, false};
+    Selection sel{options, filter, {}, false, {}};
     switch (options.mode) {
     case Mode::Prompt:
         if (!promptLoop(*db, sel))

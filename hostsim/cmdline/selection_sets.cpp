@@ -2,6 +2,7 @@
 #include "hostsim/cmdline/selection_sets.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -25,22 +26,46 @@ struct Store {
     std::unordered_map<std::int64_t, std::unique_ptr<EntitySet>> sets;
     std::int64_t nextId = 1;
     EntitySet previous;
-    // The set a caller is walking with qvedSSName, and the last index it asked for.
-    std::int64_t walked = 0;
-    std::int32_t lastIndex = -1;
-    // The two sets findSelectionSet found last (null when freed): a command walks one set
-    // while it adds to another, asking for each in turn.
-    struct Found {
-        std::int64_t id = 0;
-        EntitySet* set = nullptr;
-    };
-    Found found[2];
 };
 
 Store& store()
 {
     static Store s;
     return s;
+}
+
+// What every call of a command's walk reads, apart from the store so that reaching it
+// takes no guard of a static's first use: constant-initialised, it is ready before any
+// code runs.
+struct Recent {
+    // The set a caller is walking with qvedSSName, and the last index it asked for.
+    std::int64_t walked = 0;
+    std::int32_t lastIndex = -1;
+    // The two sets findSelectionSet found last (null when freed): a command walks one set
+    // while it adds to another, asking for each in turn. `latest` is the one found last,
+    // the other the one a third set takes the place of.
+    struct Found {
+        std::int64_t id = 0;
+        EntitySet* set = nullptr;
+    };
+    Found found[2];
+    std::uint8_t latest = 0;
+};
+constinit Recent g_recent;
+
+// The live set a name names, or null: the last two found are answered inline.
+EntitySet* setNamed(const SelectionSet name);
+inline EntitySet* lookUp(const SelectionSet name)
+{
+    if (!name || (name[0] ^ kSetMark) != name[1])
+        return nullptr;
+    Recent& r = g_recent;
+    for (std::uint8_t i = 0; i < 2; ++i)
+        if (r.found[i].set && r.found[i].id == name[0]) {
+            r.latest = i;
+            return r.found[i].set;
+        }
+    return setNamed(name);
 }
 
 std::size_t hashOf(const EntityKey& k)
@@ -55,7 +80,7 @@ std::size_t hashOf(const EntityKey& k)
 // A command asks for member `index` of set `id`: the progress line follows the walk.
 void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
 {
-    Store& s = store();
+    Recent& s = g_recent;
     if (s.walked != id || index < s.lastIndex) {
         s.walked = id;
         progressBegin(L"Processing objects", size);
@@ -66,17 +91,17 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
 
 // A command walking a set opens each member in turn: in a large drawing each record
 // would be a wait for memory. The records a few members ahead are asked for early, and
-// the open state behind them (read at the open) once they have arrived.
-void prefetchAhead(const EntitySet& set, std::size_t index)
+// the open state behind them (read at the open) once they have arrived. Inlined where it
+// is used: on its own it would have no effect the compiler keeps, and the call would go.
+[[gnu::always_inline]] inline void prefetchAhead(const std::vector<EntityKey>& members, std::size_t index)
 {
     constexpr std::size_t kRecordAhead = 8, kWrapperAhead = 4;
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
     auto record = [&](std::size_t i) -> const QvDbImpObject* {
-        if (i >= set.size())
+        if (i >= members.size())
             return nullptr;
-        const EntityKey& k = set.at(i);
-        const EntityName name = {k.a, k.b};
-        return resolveObjectId(objectIdOfName(name));
+        const EntityName name = {members[i].a, members[i].b};
+        return resolveEntityName(name);
     };
     if (const QvDbImpObject* ahead = record(index + kRecordAhead)) {
         __builtin_prefetch(ahead);
@@ -85,7 +110,7 @@ void prefetchAhead(const EntitySet& set, std::size_t index)
     if (const QvDbImpObject* near = record(index + kWrapperAhead))
         __builtin_prefetch(near->id.wrapper);
 #else
-    (void)set;
+    (void)members;
     (void)index;
     (void)kRecordAhead;
     (void)kWrapperAhead;
@@ -103,21 +128,20 @@ constexpr std::uint64_t kDirectPerMember = 16;
 constexpr std::uint64_t kDirectAtLeast = 1u << 16;
 }  // namespace
 
-bool EntitySet::inRange(const EntityKey& key) const
-{
-    const auto a = static_cast<std::uint64_t>(key.a);
-    return (key.a ^ key.b) == m_check && a >= m_base && a - m_base < m_direct.size();
-}
-
 bool EntitySet::widenTo(const EntityKey& key)
 {
     const auto a = static_cast<std::uint64_t>(key.a);
+    // The table ends below the largest first word, so that its range never wraps round
+    // (no drawing's names come near it).
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+    if (a == kTop)
+        return false;
     const std::size_t live = size() + 1;
     const std::uint64_t limit = std::max<std::uint64_t>(kDirectAtLeast, kDirectPerMember * live);
     if (m_direct.empty()) {
         m_base = a;
         m_check = key.a ^ key.b;
-        m_direct.assign(std::min<std::uint64_t>(64, limit), 0);
+        m_direct.assign(std::min({std::uint64_t{64}, limit, kTop - a}), 0);
         return true;
     }
     if ((key.a ^ key.b) != m_check)
@@ -136,7 +160,7 @@ bool EntitySet::widenTo(const EntityKey& key)
     }
     if (a - m_base >= m_direct.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(a - m_base + 1, 2 * m_direct.size());
-        m_direct.resize(static_cast<std::size_t>(std::min(wanted, limit)), 0u);
+        m_direct.resize(static_cast<std::size_t>(std::min({wanted, limit, kTop - m_base})), 0u);
     }
     return true;
 }
@@ -227,7 +251,7 @@ void EntitySet::reserve(std::size_t n)
     }
 }
 
-bool EntitySet::add(const EntityKey& key)
+bool EntitySet::addOutOfRange(const EntityKey& key)
 {
     if (find(key) != kNone)
         return false;
@@ -285,41 +309,40 @@ EntitySet& newSelectionSet(SelectionSet name)
     return ref;
 }
 
-EntitySet* findSelectionSet(const SelectionSet name)
+namespace {
+
+// A set neither of the two found last: from the store, in place of the older one.
+EntitySet* setNamed(const SelectionSet name)
 {
-    if (!name || (name[0] ^ kSetMark) != name[1])
+    const auto& sets = store().sets;
+    auto it = sets.find(name[0]);
+    if (it == sets.end())
         return nullptr;
-    // A command asks for the same set or two once per object: the last two found are
-    // kept, the latest first.
-    Store& s = store();
-    if (s.found[0].set && s.found[0].id == name[0])
-        return s.found[0].set;
-    if (s.found[1].set && s.found[1].id == name[0]) {
-        std::swap(s.found[0], s.found[1]);
-        return s.found[0].set;
-    }
-    auto it = s.sets.find(name[0]);
-    if (it == s.sets.end())
-        return nullptr;
-    s.found[1] = s.found[0];
-    s.found[0] = {name[0], it->second.get()};
-    return s.found[0].set;
+    Recent& r = g_recent;
+    r.latest = static_cast<std::uint8_t>(1 - r.latest);
+    r.found[r.latest] = {name[0], it->second.get()};
+    return it->second.get();
 }
+
+}  // namespace
+
+// A command asks for the same set or two once per object: the last two found are kept.
+EntitySet* findSelectionSet(const SelectionSet name) { return lookUp(name); }
 
 bool freeSelectionSet(const SelectionSet name)
 {
     if (!findSelectionSet(name))
         return false;
-    Store& s = store();
-    if (s.walked == name[0]) {
+    Recent& r = g_recent;
+    if (r.walked == name[0]) {
         progressEnd();
-        s.walked = 0;
-        s.lastIndex = -1;
+        r.walked = 0;
+        r.lastIndex = -1;
     }
-    for (Store::Found& f : s.found)
+    for (Recent::Found& f : r.found)
         if (f.id == name[0])
             f = {};
-    s.sets.erase(name[0]);
+    store().sets.erase(name[0]);
     --accounting().selectionSets;
     return true;
 }
@@ -330,11 +353,25 @@ EntitySet& previousSelection() { return store().previous; }
 
 namespace {
 
-// A name that names a live entity of an open drawing.
+// A name that names a live entity of an open drawing: what qvdbGetObjectId and isValid
+// answer together, asked of the record directly so that the call makes no host call of
+// its own (and so has none to keep from counting or failing).
 bool namesEntity(const EntityName name)
 {
-    QvDbObjectId id;
-    return qvdbGetObjectId(id, name) == Qvhx::eOk && id.isValid();
+    const QvDbImpObject* r = qvsim::resolveEntityName(name);
+    return r && !r->erased;
+}
+
+// A new set, with the entity named or none: once per set, kept out of the way of the adds
+// to it that follow.
+[[gnu::noinline]] int addToNewSet(const EntityName name, SelectionSet result)
+{
+    if (name && !namesEntity(name))
+        return ResultError;
+    qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
+    if (name)
+        fresh.add({name[0], name[1]});
+    return ResultNormal;
 }
 
 }  // namespace
@@ -343,18 +380,11 @@ int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result
 {
     if (qvsim::faultHit(qvsim::Fault::SSAdd))
         return ResultError;
-    const qvsim::HostInternalCalls internalCalls;
     if (!result)
         return ResultError;
-    if (!set) {
-        if (name && !namesEntity(name))
-            return ResultError;
-        qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
-        if (name)
-            fresh.add({name[0], name[1]});
-        return ResultNormal;
-    }
-    qvsim::EntitySet* target = qvsim::findSelectionSet(set);
+    if (!set)
+        return addToNewSet(name, result);
+    qvsim::EntitySet* target = qvsim::lookUp(set);
     // Adding into another set than the source is not offered: the caller names one set.
     if (!target || !name || set[0] != result[0] || set[1] != result[1] || !namesEntity(name))
         return ResultError;
@@ -366,7 +396,7 @@ int qvedSSLength(const SelectionSet ss, std::int32_t* length)
 {
     if (qvsim::faultHit(qvsim::Fault::SSLength))
         return ResultError;
-    const qvsim::EntitySet* set = qvsim::findSelectionSet(ss);
+    const qvsim::EntitySet* set = qvsim::lookUp(ss);
     if (!set || !length)
         return ResultError;
     *length = static_cast<std::int32_t>(set->size());
@@ -377,14 +407,18 @@ int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
 {
     if (qvsim::faultHit(qvsim::Fault::SSName))
         return ResultError;
-    const qvsim::EntitySet* set = qvsim::findSelectionSet(ss);
-    if (!set || !name || index < 0 || static_cast<std::size_t>(index) >= set->size())
+    const qvsim::EntitySet* set = qvsim::lookUp(ss);
+    if (!set || !name || index < 0)
         return ResultError;
-    const qvsim::EntityKey& member = set->at(static_cast<std::size_t>(index));
+    const std::size_t size = set->size();
+    if (static_cast<std::size_t>(index) >= size)
+        return ResultError;
+    const std::vector<qvsim::EntityKey>& members = set->members();
+    const qvsim::EntityKey& member = members[static_cast<std::size_t>(index)];
     name[0] = member.a;
     name[1] = member.b;
-    qvsim::noteWalk(ss[0], index, set->size());
-    qvsim::prefetchAhead(*set, static_cast<std::size_t>(index));
+    qvsim::noteWalk(ss[0], index, size);
+    qvsim::prefetchAhead(members, static_cast<std::size_t>(index));
     return ResultNormal;
 }
 

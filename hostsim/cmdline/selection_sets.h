@@ -29,7 +29,21 @@ struct EntityKey {
 class EntitySet {
 public:
     // False when the member was already there.
-    bool add(const EntityKey& key);
+    bool add(const EntityKey& key)
+    {
+        // A name of the drawing the table already spans (every member of a selection
+        // but the first few) is placed with no call: a slot of 0 is free, any other
+        // holds that very name, as the table keeps no removed ones.
+        if (m_isDirect && inRange(key)) {
+            std::uint32_t& slot = m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(key.a) - m_base)];
+            if (slot != 0 || key == EntityKey{})
+                return false;
+            m_members.push_back(key);
+            slot = static_cast<std::uint32_t>(m_members.size());
+            return true;
+        }
+        return addOutOfRange(key);
+    }
     bool remove(const EntityKey& key);
     bool contains(const EntityKey& key) const { return find(key) != kNone; }
     std::size_t size() const { return m_members.size() - m_removed; }
@@ -48,8 +62,13 @@ private:
     // A slot holds a member's position + 1; 0 is empty, kGone a removed member.
     static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
     std::uint32_t find(const EntityKey& key) const;  // position in m_members, or kNone
+    bool addOutOfRange(const EntityKey& key);
     // ---- the direct index ----
-    bool inRange(const EntityKey& key) const;
+    bool inRange(const EntityKey& key) const
+    {
+        const auto a = static_cast<std::uint64_t>(key.a);
+        return (key.a ^ key.b) == m_check && a >= m_base && a - m_base < m_direct.size();
+    }
     bool widenTo(const EntityKey& key);  // false when the range would grow too sparse
     // ---- the hashed index ----
     std::size_t slotOf(const EntityKey& key) const;  // the slot holding it, or the size

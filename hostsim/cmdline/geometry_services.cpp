@@ -95,6 +95,25 @@ const Ucs kWorldAlignedUcs{};
     return false;
 }
 
+// What systemOf(node, k) && k == key answers, with no key made for a system given by
+// its code: a key of the world or the UCS has zero in the words its kind does not use,
+// so the kind and the UCS stamp tell it.
+[[gnu::always_inline]] inline bool namesSystem(const resbuf* node, const SystemKey& key)
+{
+    if (node && (node->restype == TypeShort || node->restype == TypeLong)) {
+        const int code = node->restype == TypeShort ? node->resval.rint : node->resval.rlong;
+        if (code == 0)
+            return key.kind == 0;
+        if (code == 1) {
+            const Database* db = currentDatabase();
+            return key.kind == 1 && key.word[0] == (db ? db->ucsStamp() : 0);
+        }
+        return false;
+    }
+    SystemKey k;
+    return systemOf(node, k) && k == key;
+}
+
 // The matrix from the system to world.
 QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 {
@@ -119,8 +138,16 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
+    bool identity = false;  // m is the identity to the bit (see translateByIdentity)
     bool holds(const SystemKey& f, const SystemKey& t) const { return from == f && to == t; }
 };
+
+// True when every entry has the bits of the identity's: +0 off the diagonal, 1 on it.
+bool isExactIdentity(const QvGeMatrix3d& m)
+{
+    const QvGeMatrix3d identity;
+    return std::memcmp(m.entry, identity.entry, sizeof m.entry) == 0;
+}
 constexpr std::size_t kKeptMatrices = 4;
 KeptMatrix g_kept[kKeptMatrices];
 std::size_t g_nextKept = 0;
@@ -143,6 +170,7 @@ KeptMatrix* g_otherKept = &g_kept[1];
         e.from = from;
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
+        e.identity = isExactIdentity(e.m);
     }
     if (&g_kept[found] != g_lastKept) {
         g_otherKept = g_lastKept;
@@ -318,6 +346,52 @@ namespace {
                           : QvGePoint3d(nx + m.entry[0][3], ny + m.entry[1][3], nz + m.entry[2][3]);
 }
 
+// A point through the exact identity, as applyTranslation gives it when no coordinate
+// is infinite or NaN: each product with a +0 entry is a zero, and a finite coordinate
+// plus zeros ending with the +0 of the translation column is the coordinate itself, a
+// -0 turned +0, which is what adding +0 once gives. False (nothing written) otherwise.
+[[gnu::always_inline]] inline bool translateByIdentity(const QvGePoint3d& point, QvGePoint3d& result)
+{
+    const double x = point.x, y = point.y, z = point.z;
+    if (!((x - x) + (y - y) + (z - z) == 0.0))  // NaN when any is infinite or NaN
+        return false;
+    result = QvGePoint3d(x + 0.0, y + 0.0, z + 0.0);
+    return true;
+}
+
+// True when the key is an entity's own system of that normal, compared by its bits.
+[[gnu::always_inline]] inline bool isSystemOfNormal(const QvGeVector3d& normal, const SystemKey& key)
+{
+    static_assert(sizeof normal == sizeof key.word, "a normal is its three coordinates");
+    return key.kind == 2 && std::memcmp(&normal, key.word, sizeof key.word) == 0;
+}
+
+// The one of the two pairs used last (that one first) whose first system the node names;
+// null when neither is. An entity is resolved once for both, and no key is made.
+[[gnu::always_inline]] inline const KeptMatrix* keptFrom(const resbuf* node)
+{
+    const KeptMatrix* last = g_lastKept;
+    const KeptMatrix* other = g_otherKept;
+    if (node && (node->restype == TypeEntityName || node->restype == -1)) {
+        const QvDbImpObject* r = resolveEntityName(node->resval.rlname);
+        if (!r || r->erased)
+            return nullptr;
+        if (isSystemOfNormal(r->normal, last->from))
+            return last;
+        return isSystemOfNormal(r->normal, other->from) ? other : nullptr;
+    }
+    if (namesSystem(node, last->from))
+        return last;
+    return namesSystem(node, other->from) ? other : nullptr;
+}
+
+// Out of line, so that the identity's path does not pay for the general sums' setting up.
+[[gnu::noinline]] void applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, int displacement,
+                                 QvGePoint3d& result)
+{
+    applyTranslation(m, point, displacement, result);
+}
+
 // Every translation but one between the two pairs of systems used last: a failure to
 // arm, a node that names no system, or a matrix to find among the kept ones or make.
 [[gnu::noinline]] int translateAnyPair(const QvGePoint3d& point, const resbuf* from, const resbuf* to,
@@ -344,19 +418,14 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     using namespace qvsim;
     if (detail::g_faultsActive) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
-    SystemKey key;
-    if (!systemOf(from, key))
-        return translateAnyPair(point, from, to, displacement, result);
-    const KeptMatrix* kept = g_lastKept;
-    if (!(key == kept->from)) {
-        kept = g_otherKept;
-        if (!(key == kept->from))
-            return translateAnyPair(point, from, to, displacement, result);
-    }
-    if (!systemOf(to, key) || !(key == kept->to))
+    const KeptMatrix* kept = keptFrom(from);
+    if (!kept || !namesSystem(to, kept->to))
         return translateAnyPair(point, from, to, displacement, result);
     if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);
-    applyTranslation(kept->m, point, displacement, result);
+    // A drawing in the world's own system with texts in its plane makes every pair the
+    // identity; a displacement keeps the general sums, whose zeros may be -0.
+    if (!(kept->identity && !displacement && translateByIdentity(point, result)))
+        applyKept(kept->m, point, displacement, result);
     return ResultNormal;
 }

@@ -104,6 +104,36 @@ KeptRotation g_lastRotation;
     return last.m;
 }
 
+// A text's corners are turned about the Z axis itself through the origin itself: that
+// rotation is kept on its own, by the angle's bits alone. Both objects are constant once
+// this file's constants are set, so their addresses stand for their values, and what is
+// kept is the matrix the general path makes from them. Before then (another file's
+// static initialisation) the axis still reads zero: a matrix made from it is not kept.
+struct KeptZRotation {
+    std::uint64_t angle = 0;
+    bool valid = false;
+    QvGeMatrix3d m;
+};
+KeptZRotation g_lastZRotation;
+
+[[gnu::noinline]] void keepZRotation(double angle)
+{
+    KeptZRotation& last = g_lastZRotation;
+    last.m.setToRotation(angle, QvGeVector3d::kZAxis, QvGePoint3d::kOrigin);
+    std::memcpy(&last.angle, &angle, sizeof last.angle);
+    last.valid = QvGeVector3d::kZAxis.z == 1.0;
+}
+
+[[gnu::always_inline]] inline const QvGeMatrix3d& zRotationMatrix(double angle)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    KeptZRotation& last = g_lastZRotation;
+    if (bits != last.angle || !last.valid) [[unlikely]]
+        keepZRotation(angle);
+    return last.m;
+}
+
 }  // namespace
 
 QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
@@ -115,6 +145,8 @@ QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
 
 QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
 {
+    if (&axis == &QvGeVector3d::kZAxis && &wrtPoint == &QvGePoint3d::kOrigin)
+        return transformBy(zRotationMatrix(angle));
     return transformBy(rotationMatrix(angle, axis, wrtPoint));
 }
 

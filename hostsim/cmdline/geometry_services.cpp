@@ -1,5 +1,6 @@
 // The host's geometry services on entity lists and coordinate systems: qvedTextBox
 // and qvedTrans.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -234,6 +235,39 @@ bool sameChars(const wchar_t* s, const wchar_t (&literal)[N])
     return sameLiteral(s, literal, std::make_index_sequence<N>{});
 }
 
+// Whether the interned spelling asked about last holds a zero: a spelling never changes.
+NameRef g_lastSpelling = nullptr;
+bool g_lastSpellingPlain = false;
+
+// A node's string against an interned spelling. One that holds no zero is compared with
+// no test of the node's characters for it: each is read only after the one before it
+// matched a character that is not zero, so the node's string is never read past its end.
+bool sameSpelling(const wchar_t* s, NameRef spelling)
+{
+    if (spelling != g_lastSpelling) {
+        g_lastSpellingPlain = spelling->find(L'\0') == std::wstring::npos;
+        g_lastSpelling = spelling;
+    }
+    if (!g_lastSpellingPlain)
+        return sameChars(s, *spelling);
+    const wchar_t* known = spelling->data();
+    const std::size_t n = spelling->size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] != known[i])
+            return false;
+    return s[n] == L'\0';
+}
+
+// The entry db.styleOf(own) answers for a reference some entry holds: the first entry
+// holding it, found with no call. Any other goes the whole way.
+const TextStyle* styleByRef(const Database& db, NameRef own)
+{
+    for (const TextStyle& s : db.styles())
+        if (s.name == own)
+            return &s;
+    return db.styleOf(own);
+}
+
 }  // namespace
 
 }  // namespace qvsim
@@ -246,7 +280,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // The groups the box needs, each the first of its code: where a text's own list has
     // them, or found in one walk over any other list.
     enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
-    const resbuf* group[kSlots] = {};
+    const resbuf* group[kSlots];  // kOther is never read
     if (const resbuf* at[kTextListLength];
         startsAsTextList(entity, at, std::make_index_sequence<kTextListLength>{})) {
         group[kName] = at[placeIn(-1)];
@@ -258,6 +292,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         group[kText] = at[placeIn(1)];
         group[kFlags] = at[placeIn(71)];
     } else {
+        std::fill(std::begin(group), std::end(group), nullptr);
         for (const resbuf* n = entity; n; n = n->rbnext) {
             const auto at = static_cast<unsigned>(n->restype + 1);
             const unsigned slot = at < kBoxGroupSlot.size() ? kBoxGroupSlot[at] : unsigned{kOther};
@@ -289,7 +324,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         // The list of a text names the text's own style as the table spells it: found by
         // the record's reference, with no comparison of names.
         const NameRef own = asTextRecord(*named).style;
-        if (own && sameChars(styleChars, *own) && (style = db->styleOf(own)) && style->name == own)
+        if (own && sameSpelling(styleChars, own) && (style = styleByRef(*db, own)) && style->name == own)
             styleFound = true;
         else
             style = nullptr;

@@ -12,6 +12,7 @@
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/text_box_style.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/faults/faults.h"
@@ -258,16 +259,6 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
     return s[n] == L'\0';
 }
 
-// The entry db.styleOf(own) answers for a reference some entry holds: the first entry
-// holding it, found with no call. Any other goes the whole way.
-const TextStyle* styleByRef(const Database& db, NameRef own)
-{
-    for (const TextStyle& s : db.styles())
-        if (s.name == own)
-            return &s;
-    return db.styleOf(own);
-}
-
 }  // namespace
 
 }  // namespace qvsim
@@ -324,7 +315,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         // The list of a text names the text's own style as the table spells it: found by
         // the record's reference, with no comparison of names.
         const NameRef own = asTextRecord(*named).style;
-        if (own && sameSpelling(styleChars, own) && (style = styleByRef(*db, own)) && style->name == own)
+        if (own && sameSpelling(styleChars, own) && (style = styleOfReference(*db, own)) && style->name == own)
             styleFound = true;
         else
             style = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/text_box_style.h"
 
 namespace qvsim {
 
@@ -49,7 +50,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
 {
-    return measureLineOf(t, spec, db ? db->styleOf(spec.style) : nullptr, db);
+    return measureLineOf(t, spec, db ? styleOfReference(*db, spec.style) : nullptr, db);
 }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)

@@ -1,6 +1,6 @@
-// A text box of a text's own list finds its style as a lookup of the list's spelling
-// finds it: the spelling compared whole, the table's first entry of the record's own
-// reference, and the table as it is now.
+// A text box of a text's own list, and a record's own measure, find the style as a look-up
+// of the spelling finds it: the spelling compared whole, the table's first entry of the
+// record's own reference, and the table as it is now.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +56,8 @@ protected:
         const qvsim::NameRef ref = i >= 0 ? db().styles()[static_cast<std::size_t>(i)].name : nullptr;
         return qvsim::measureCodePoints(qvsim::fontOf(ref, &db()), chars, qvsim::lineStyleOf(*record)).xMax;
     }
+    // xMax of the record's own measure, as settling asks for it.
+    double settledEnd() { return qvsim::measureTextRecord(*record, &db()).xMax; }
     qvsim::TextRecord* record = nullptr;
 };
 
@@ -81,14 +83,18 @@ TEST_F(TextBoxSpellings, TheTableIsReadAsItIsNow)
     styles.insert(styles.begin(), qvsim::TextStyle{standard, "DejaVuSans.ttf", 1.0, 0.0, nullptr});
     ASSERT_NE(freshEndWith(L"Standard"), condensed);
     EXPECT_EQ(boxEndWith(L"Standard"), freshEndWith(L"Standard"));
+    EXPECT_EQ(settledEnd(), freshEndWith(L"Standard"));
     styles.erase(styles.begin());
     EXPECT_EQ(boxEndWith(L"Standard"), freshEndWith(L"Standard"));
+    EXPECT_EQ(settledEnd(), condensed);
 
     // The entry renamed: the record's reference is in no entry, and no entry has its name.
     styleNamed(L"Standard").name = qvsim::internName(L"Renamed");
     EXPECT_EQ(boxEndWith(L"Standard"), freshEndWith(L"Standard"));
+    EXPECT_EQ(settledEnd(), freshEndWith(L"Standard"));
     EXPECT_EQ(boxEndWith(L"Renamed"), freshEndWith(L"Renamed"));
     styleNamed(L"Renamed").name = standard;
+    EXPECT_EQ(settledEnd(), condensed);
 
     // A record's style whose spelling holds a zero: the list's string ends at it, and is
     // another name.

@@ -6,6 +6,15 @@
 #include <cstring>
 #include <iomanip>
 
+// A point's three sums of products, paired into vector lanes, take more instructions
+// than one after another: the pairing shuffles the point's coordinates and the matrix's
+// rows into place. The sums, and every result bit, are the same either way.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QVGE_SUMS_IN_TURN __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define QVGE_SUMS_IN_TURN
+#endif
+
 const QvGeVector3d QvGeVector3d::kIdentity{0.0, 0.0, 0.0};
 const QvGeVector3d QvGeVector3d::kXAxis{1.0, 0.0, 0.0};
 const QvGeVector3d QvGeVector3d::kYAxis{0.0, 1.0, 0.0};
@@ -143,14 +152,15 @@ QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
 
 // ---- points -------------------------------------------------------------------
 
-QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
+QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis,
+                                                     const QvGePoint3d& wrtPoint)
 {
     if (&axis == &QvGeVector3d::kZAxis && &wrtPoint == &QvGePoint3d::kOrigin)
         return transformBy(zRotationMatrix(angle));
     return transformBy(rotationMatrix(angle, axis, wrtPoint));
 }
 
-QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
+QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
 {
     const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z + m.entry[0][3];
     const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z + m.entry[1][3];

@@ -201,6 +201,32 @@ TEST_F(TranslationShortcuts, WhatNamesNoSystemFailsAfterAKeptPairToo)
     EXPECT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
 }
 
+// A point's transform is its three sums of products, each in the order of its terms.
+TEST(PointTransform, IsEachSumInTheOrderOfItsTerms)
+{
+    QvGeMatrix3d turn = QvGeMatrix3d::rotation(0.7, QvGeVector3d(1.0, -2.0, 0.5), QvGePoint3d(3.0, 1.0, -4.0));
+    turn.entry[0][1] = -0.0;
+    turn.entry[2][3] = 1e300;
+    // Sums whose order shows: 1e16 + 1 + 1 is 1e16 from the left, 1e16 + 2 from the right.
+    QvGeMatrix3d ones;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            ones.entry[r][c] = 1.0;
+    std::vector<QvGePoint3d> all = points();
+    all.push_back({1e16, 1.0, 1.0});
+    all.push_back({1.0, 1.0, 1e16});
+    for (const QvGeMatrix3d& m : {turn, ones})
+        for (const QvGePoint3d& p : all) {
+            QvGePoint3d got = p;
+            got.transformBy(m);
+            const auto& e = m.entry;
+            const QvGePoint3d want(((e[0][0] * p.x + e[0][1] * p.y) + e[0][2] * p.z) + e[0][3],
+                                   ((e[1][0] * p.x + e[1][1] * p.y) + e[1][2] * p.z) + e[1][3],
+                                   ((e[2][0] * p.x + e[2][1] * p.y) + e[2][2] * p.z) + e[2][3]);
+            expectSameBits(got, want, "transform of " + describe(p));
+        }
+}
+
 // The general rotation: the matrix made anew from an axis and centre of the same values.
 QvGePoint3d rotatedAnew(QvGePoint3d p, double angle)
 {

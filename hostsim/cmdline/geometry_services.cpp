@@ -16,6 +16,7 @@
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/faults/faults.h"
+#include "hostsim/geometry/fonts.h"
 
 namespace qvsim {
 
@@ -259,6 +260,15 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
     return s[n] == L'\0';
 }
 
+// The corners qvedTextBox answers for a box: the first on the side the text starts from.
+[[gnu::always_inline]] inline void cornersOf(double xMin, double yMin, double xMax, double yMax, bool mirrorX,
+                                             QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
+{
+    const double startX = mirrorX ? xMax : xMin, farX = mirrorX ? xMin : xMax;
+    lowerLeft = QvGePoint3d(startX, yMin, 0.0);
+    upperRight = QvGePoint3d(farX, yMax, 0.0);
+}
+
 }  // namespace
 
 }  // namespace qvsim
@@ -348,11 +358,22 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // reference found it, or the first entry of that name did (which that reference
     // finds too), or no entry has the name. So the font is found from it with no second
     // look-up.
+    // A list of the text's own characters is answered from the record's memo when that
+    // holds the list's font and sizes, with no call to measure; measureLineOf answers the
+    // same, measures otherwise, and keeps the new box.
+    if (named) {
+        const TextRecord& t = asTextRecord(*named);
+        if (spec.text == std::wstring_view(t.text)) {
+            const TextBoxMemo& memo = t.boxMemo;
+            if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontCacheGeneration()), line)) {
+                cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
+                return ResultNormal;
+            }
+        }
+    }
     const TextLineBox box =
         named ? measureLineOf(asTextRecord(*named), spec, style, db) : measureLine(spec, style, db);
-    const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
-    lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
-    upperRight = QvGePoint3d(farX, box.yMax, 0.0);
+    cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
     return ResultNormal;
 }
 

@@ -12,6 +12,7 @@
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/db/text_metrics.h"
+#include "hostsim/geometry/fonts.h"
 #include "hostsim/geometry/text_codes.h"
 #include "tests/support/host_fixture.h"
 
@@ -70,6 +71,24 @@ TEST_F(TextBoxSpellings, TheListsStyleIsTheOneItsWholeSpellingFinds)
     for (int round = 0; round < 2; ++round)
         for (const std::wstring& s : spellings)
             EXPECT_EQ(boxEndWith(s), freshEndWith(s)) << "spelled \"" << std::string(s.begin(), s.end()) << '"';
+}
+
+// Fonts let go and found again (their objects perhaps where the old ones were): a box kept
+// from before is not answered for the font found now.
+TEST_F(TextBoxSpellings, ABoxKeptFromFontsLetGoIsMeasuredAgain)
+{
+    const double condensed = freshEndWith(L"Standard");
+    ASSERT_EQ(boxEndWith(L"Standard"), condensed);
+    ASSERT_EQ(settledEnd(), condensed);
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSansCondensed.ttf", "DejaVuSansMono.ttf"}) {
+        qvsim::resetFontCache();
+        styleNamed(L"Standard").font = font;
+        const double fresh = freshEndWith(L"Standard");
+        qvsim::resetFontCache();
+        EXPECT_EQ(boxEndWith(L"Standard"), fresh) << font;
+        qvsim::resetFontCache();
+        EXPECT_EQ(settledEnd(), fresh) << font;
+    }
 }
 
 TEST_F(TextBoxSpellings, TheTableIsReadAsItIsNow)

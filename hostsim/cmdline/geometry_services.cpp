@@ -260,7 +260,10 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
     return s[n] == L'\0';
 }
 
-// The corners qvedTextBox answers for a box: the first on the side the text starts from.
+// The corners qvedTextBox answers for a box, in the text's reading frame: the first on
+// the side the text starts from, the second at the end it runs to, so a backward text
+// (which runs towards -x) answers its xMax first. The second corner's x is then the far
+// end of the baseline that aligned and fit text reach to.
 [[gnu::always_inline]] inline void cornersOf(double xMin, double yMin, double xMax, double yMax, bool mirrorX,
                                              QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
 {
@@ -350,10 +353,6 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
         return ResultError;
 
-    // The corners in the text's reading frame: the first on the side the text starts
-    // from, the second at the end it runs to, so a backward text (which runs towards -x)
-    // answers its xMax first. The second corner's x is then the far end of the baseline
-    // that aligned and fit text reach to.
     // `style` is what looking up the style the LineSpec names answers: the record's
     // reference found it, or the first entry of that name did (which that reference
     // finds too), or no entry has the name. So the font is found from it with no second

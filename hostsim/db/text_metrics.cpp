@@ -1,7 +1,6 @@
 // Text measures of records through the geometry library's fonts.
 #include "hostsim/db/text_metrics.h"
 
-
 #include "hostsim/db/database.h"
 #include "hostsim/db/text_box_style.h"
 

@@ -29,7 +29,9 @@ const Font& fontOfStyle(const TextStyle* style, const Database* db);
 // then the line's box, the record's own text being the line's.
 inline bool memoHolds(const TextBoxMemo& memo, const Font& font, std::uint32_t generation, const TextLineStyle& line)
 {
-    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
     return memo.font == &font && memo.fontGeneration == generation && same(memo.height, line.height) &&
            same(memo.widthFactor, line.widthFactor) && same(memo.oblique, line.oblique) &&
            memo.mirrorX == line.mirrorX && memo.mirrorY == line.mirrorY && line.tracking == 1.0;

@@ -1,5 +1,6 @@
 // The host's geometry services on entity lists and coordinate systems: qvedTextBox
 // and qvedTrans.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/text_box_style.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/faults/faults.h"
+#include "hostsim/geometry/fonts.h"
 
 namespace qvsim {
 
@@ -95,6 +98,25 @@ const Ucs kWorldAlignedUcs{};
     return false;
 }
 
+// What systemOf(node, k) && k == key answers, with no key made for a system given by
+// its code: a key of the world or the UCS has zero in the words its kind does not use,
+// so the kind and the UCS stamp tell it.
+[[gnu::always_inline]] inline bool namesSystem(const resbuf* node, const SystemKey& key)
+{
+    if (node && (node->restype == TypeShort || node->restype == TypeLong)) {
+        const int code = node->restype == TypeShort ? node->resval.rint : node->resval.rlong;
+        if (code == 0)
+            return key.kind == 0;
+        if (code == 1) {
+            const Database* db = currentDatabase();
+            return key.kind == 1 && key.word[0] == (db ? db->ucsStamp() : 0);
+        }
+        return false;
+    }
+    SystemKey k;
+    return systemOf(node, k) && k == key;
+}
+
 // The matrix from the system to world.
 QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 {
@@ -119,8 +141,16 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
+    bool identity = false;  // m is the identity to the bit (see translateByIdentity)
     bool holds(const SystemKey& f, const SystemKey& t) const { return from == f && to == t; }
 };
+
+// True when every entry has the bits of the identity's: +0 off the diagonal, 1 on it.
+bool isExactIdentity(const QvGeMatrix3d& m)
+{
+    const QvGeMatrix3d identity;
+    return std::memcmp(m.entry, identity.entry, sizeof m.entry) == 0;
+}
 constexpr std::size_t kKeptMatrices = 4;
 KeptMatrix g_kept[kKeptMatrices];
 std::size_t g_nextKept = 0;
@@ -143,6 +173,7 @@ KeptMatrix* g_otherKept = &g_kept[1];
         e.from = from;
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
+        e.identity = isExactIdentity(e.m);
     }
     if (&g_kept[found] != g_lastKept) {
         g_otherKept = g_lastKept;
@@ -206,6 +237,41 @@ bool sameChars(const wchar_t* s, const wchar_t (&literal)[N])
     return sameLiteral(s, literal, std::make_index_sequence<N>{});
 }
 
+// Whether the interned spelling asked about last holds a zero: a spelling never changes.
+NameRef g_lastSpelling = nullptr;
+bool g_lastSpellingPlain = false;
+
+// A node's string against an interned spelling. One that holds no zero is compared with
+// no test of the node's characters for it: each is read only after the one before it
+// matched a character that is not zero, so the node's string is never read past its end.
+bool sameSpelling(const wchar_t* s, NameRef spelling)
+{
+    if (spelling != g_lastSpelling) {
+        g_lastSpellingPlain = spelling->find(L'\0') == std::wstring::npos;
+        g_lastSpelling = spelling;
+    }
+    if (!g_lastSpellingPlain)
+        return sameChars(s, *spelling);
+    const wchar_t* known = spelling->data();
+    const std::size_t n = spelling->size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] != known[i])
+            return false;
+    return s[n] == L'\0';
+}
+
+// The corners qvedTextBox answers for a box, in the text's reading frame: the first on
+// the side the text starts from, the second at the end it runs to, so a backward text
+// (which runs towards -x) answers its xMax first. The second corner's x is then the far
+// end of the baseline that aligned and fit text reach to.
+[[gnu::always_inline]] inline void cornersOf(double xMin, double yMin, double xMax, double yMax, bool mirrorX,
+                                             QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
+{
+    const double startX = mirrorX ? xMax : xMin, farX = mirrorX ? xMin : xMax;
+    lowerLeft = QvGePoint3d(startX, yMin, 0.0);
+    upperRight = QvGePoint3d(farX, yMax, 0.0);
+}
+
 }  // namespace
 
 }  // namespace qvsim
@@ -218,7 +284,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     // The groups the box needs, each the first of its code: where a text's own list has
     // them, or found in one walk over any other list.
     enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
-    const resbuf* group[kSlots] = {};
+    const resbuf* group[kSlots];  // kOther is never read
     if (const resbuf* at[kTextListLength];
         startsAsTextList(entity, at, std::make_index_sequence<kTextListLength>{})) {
         group[kName] = at[placeIn(-1)];
@@ -230,6 +296,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         group[kText] = at[placeIn(1)];
         group[kFlags] = at[placeIn(71)];
     } else {
+        std::fill(std::begin(group), std::end(group), nullptr);
         for (const resbuf* n = entity; n; n = n->rbnext) {
             const auto at = static_cast<unsigned>(n->restype + 1);
             const unsigned slot = at < kBoxGroupSlot.size() ? kBoxGroupSlot[at] : unsigned{kOther};
@@ -261,7 +328,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         // The list of a text names the text's own style as the table spells it: found by
         // the record's reference, with no comparison of names.
         const NameRef own = asTextRecord(*named).style;
-        if (own && sameChars(styleChars, *own) && (style = db->styleOf(own)) && style->name == own)
+        if (own && sameSpelling(styleChars, own) && (style = styleOfReference(*db, own)) && style->name == own)
             styleFound = true;
         else
             style = nullptr;
@@ -286,19 +353,26 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
         !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
         return ResultError;
 
-    // The corners in the text's reading frame: the first on the side the text starts
-    // from, the second at the end it runs to, so a backward text (which runs towards -x)
-    // answers its xMax first. The second corner's x is then the far end of the baseline
-    // that aligned and fit text reach to.
     // `style` is what looking up the style the LineSpec names answers: the record's
     // reference found it, or the first entry of that name did (which that reference
     // finds too), or no entry has the name. So the font is found from it with no second
     // look-up.
+    // A list of the text's own characters is answered from the record's memo when that
+    // holds the list's font and sizes, with no call to measure; measureLineOf answers the
+    // same, measures otherwise, and keeps the new box.
+    if (named) {
+        const TextRecord& t = asTextRecord(*named);
+        if (spec.text == std::wstring_view(t.text)) {
+            const TextBoxMemo& memo = t.boxMemo;
+            if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontCacheGeneration()), line)) {
+                cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
+                return ResultNormal;
+            }
+        }
+    }
     const TextLineBox box =
         named ? measureLineOf(asTextRecord(*named), spec, style, db) : measureLine(spec, style, db);
-    const double startX = line.mirrorX ? box.xMax : box.xMin, farX = line.mirrorX ? box.xMin : box.xMax;
-    lowerLeft = QvGePoint3d(startX, box.yMin, 0.0);
-    upperRight = QvGePoint3d(farX, box.yMax, 0.0);
+    cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
     return ResultNormal;
 }
 
@@ -316,6 +390,52 @@ namespace {
     const double nz = m.entry[2][0] * x + m.entry[2][1] * y + m.entry[2][2] * z;
     result = displacement ? QvGePoint3d(nx, ny, nz)
                           : QvGePoint3d(nx + m.entry[0][3], ny + m.entry[1][3], nz + m.entry[2][3]);
+}
+
+// A point through the exact identity, as applyTranslation gives it when no coordinate
+// is infinite or NaN: each product with a +0 entry is a zero, and a finite coordinate
+// plus zeros ending with the +0 of the translation column is the coordinate itself, a
+// -0 turned +0, which is what adding +0 once gives. False (nothing written) otherwise.
+[[gnu::always_inline]] inline bool translateByIdentity(const QvGePoint3d& point, QvGePoint3d& result)
+{
+    const double x = point.x, y = point.y, z = point.z;
+    if (!((x - x) + (y - y) + (z - z) == 0.0))  // NaN when any is infinite or NaN
+        return false;
+    result = QvGePoint3d(x + 0.0, y + 0.0, z + 0.0);
+    return true;
+}
+
+// True when the key is an entity's own system of that normal, compared by its bits.
+[[gnu::always_inline]] inline bool isSystemOfNormal(const QvGeVector3d& normal, const SystemKey& key)
+{
+    static_assert(sizeof normal == sizeof key.word, "a normal is its three coordinates");
+    return key.kind == 2 && std::memcmp(&normal, key.word, sizeof key.word) == 0;
+}
+
+// The one of the two pairs used last (that one first) whose first system the node names;
+// null when neither is. An entity is resolved once for both, and no key is made.
+[[gnu::always_inline]] inline const KeptMatrix* keptFrom(const resbuf* node)
+{
+    const KeptMatrix* last = g_lastKept;
+    const KeptMatrix* other = g_otherKept;
+    if (node && (node->restype == TypeEntityName || node->restype == -1)) {
+        const QvDbImpObject* r = resolveEntityName(node->resval.rlname);
+        if (!r || r->erased)
+            return nullptr;
+        if (isSystemOfNormal(r->normal, last->from))
+            return last;
+        return isSystemOfNormal(r->normal, other->from) ? other : nullptr;
+    }
+    if (namesSystem(node, last->from))
+        return last;
+    return namesSystem(node, other->from) ? other : nullptr;
+}
+
+// Out of line, so that the identity's path does not pay for the general sums' setting up.
+[[gnu::noinline]] void applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, int displacement,
+                                 QvGePoint3d& result)
+{
+    applyTranslation(m, point, displacement, result);
 }
 
 // Every translation but one between the two pairs of systems used last: a failure to
@@ -344,19 +464,14 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     using namespace qvsim;
     if (detail::g_faultsActive) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
-    SystemKey key;
-    if (!systemOf(from, key))
-        return translateAnyPair(point, from, to, displacement, result);
-    const KeptMatrix* kept = g_lastKept;
-    if (!(key == kept->from)) {
-        kept = g_otherKept;
-        if (!(key == kept->from))
-            return translateAnyPair(point, from, to, displacement, result);
-    }
-    if (!systemOf(to, key) || !(key == kept->to))
+    const KeptMatrix* kept = keptFrom(from);
+    if (!kept || !namesSystem(to, kept->to))
         return translateAnyPair(point, from, to, displacement, result);
     if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);
-    applyTranslation(kept->m, point, displacement, result);
+    // A drawing in the world's own system with texts in its plane makes every pair the
+    // identity; a displacement keeps the general sums, whose zeros may be -0.
+    if (!(kept->identity && !displacement && translateByIdentity(point, result)))
+        applyKept(kept->m, point, displacement, result);
     return ResultNormal;
 }

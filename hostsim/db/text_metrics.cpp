@@ -1,9 +1,8 @@
 // Text measures of records through the geometry library's fonts.
 #include "hostsim/db/text_metrics.h"
 
-#include <cstring>
-
 #include "hostsim/db/database.h"
+#include "hostsim/db/text_box_style.h"
 
 namespace qvsim {
 
@@ -18,16 +17,11 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
     return spec;
 }
 
-namespace {
-
-// The font of a style found already (null: none, the default font).
 const Font& fontOfStyle(const TextStyle* s, const Database* db)
 {
     return findFont(s ? std::string_view(s->font) : std::string_view(),
                     db ? std::string_view(db->folder) : std::string_view());
 }
-
-}  // namespace
 
 const Font& fontOf(NameRef style, const Database* db) { return fontOfStyle(db ? db->styleOf(style) : nullptr, db); }
 
@@ -41,15 +35,9 @@ TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Data
     return measureTextLine(fontOfStyle(style, db), spec.text, spec.line);
 }
 
-namespace {
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-}  // namespace
-
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
 {
-    return measureLineOf(t, spec, db ? db->styleOf(spec.style) : nullptr, db);
+    return measureLineOf(t, spec, db ? styleOfReference(*db, spec.style) : nullptr, db);
 }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)
@@ -63,9 +51,7 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextS
     const auto generation = static_cast<std::uint32_t>(fontCacheGeneration());
     TextBoxMemo& memo = t.boxMemo;
     const TextLineStyle& line = spec.line;
-    if (memo.font == &font && memo.fontGeneration == generation && sameBits(memo.height, line.height) &&
-        sameBits(memo.widthFactor, line.widthFactor) && sameBits(memo.oblique, line.oblique) &&
-        memo.mirrorX == line.mirrorX && memo.mirrorY == line.mirrorY) {
+    if (memoHolds(memo, font, generation, line)) {
         TextLineBox box;
         box.xMin = memo.xMin;
         box.yMin = memo.yMin;

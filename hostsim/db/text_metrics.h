@@ -2,6 +2,8 @@
 // records meet the geometry library (hostsim/geometry).
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <string_view>
 
 #include "hostsim/db/records.h"
@@ -18,6 +20,22 @@ struct TextStyle;
 // drawing lacks (or no drawing) gives the fallback font.
 FontSpec fontSpecOf(NameRef style, const Database* db);
 const Font& fontOf(NameRef style, const Database* db);
+
+// The font of a style found already (null: none, or no drawing: the default font).
+const Font& fontOfStyle(const TextStyle* style, const Database* db);
+
+// True when the box memo was measured in that font, of that font cache generation, at
+// the line's sizes and mirrors (compared by their bits) and with no tracking: its box is
+// then the line's box, the record's own text being the line's.
+inline bool memoHolds(const TextBoxMemo& memo, const Font& font, std::uint32_t generation, const TextLineStyle& line)
+{
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    return memo.font == &font && memo.fontGeneration == generation && same(memo.height, line.height) &&
+           same(memo.widthFactor, line.widthFactor) && same(memo.oblique, line.oblique) &&
+           memo.mirrorX == line.mirrorX && memo.mirrorY == line.mirrorY && line.tracking == 1.0;
+}
 
 // What a single-line text is measured with.
 struct LineSpec {

@@ -3,6 +3,7 @@
 // stand-in font, and the notes and failures the search gives.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -33,6 +34,23 @@ std::wstring printableName(const std::string& name)
     return wide;
 }
 
+// Two strings compared; those of 8 to 16 bytes (a font file's name) as a word from each
+// end, which between them hold every byte, with no call.
+[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    if (n < 8 || n > 16)
+        return a == b;
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), sizeof a0);
+    std::memcpy(&a1, a.data() + n - sizeof a1, sizeof a1);
+    std::memcpy(&b0, b.data(), sizeof b0);
+    std::memcpy(&b1, b.data() + n - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Everything the font search keeps: the FreeType library, the fonts by file, the
 // search results by style entry and folder, and the notes given.
 class FontRegistry {
@@ -48,8 +66,9 @@ public:
     // lookup and without copying the names.
     const Font* lastFound(std::string_view fontFile, std::string_view drawingFolder) const
     {
-        return m_last && fontFile == m_lastSpec.fontFile && drawingFolder == m_lastSpec.drawingFolder ? m_last
-                                                                                                        : nullptr;
+        return m_last && sameBytes(fontFile, m_lastSpec.fontFile) && sameBytes(drawingFolder, m_lastSpec.drawingFolder)
+                   ? m_last
+                   : nullptr;
     }
 
     const Font& find(const FontSpec& spec)

@@ -6,6 +6,15 @@
 #include <cstring>
 #include <iomanip>
 
+// A point's three sums of products, paired into vector lanes, take more instructions
+// than one after another: the pairing shuffles the point's coordinates and the matrix's
+// rows into place. The sums, and every result bit, are the same either way.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QVGE_SUMS_IN_TURN __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define QVGE_SUMS_IN_TURN
+#endif
+
 const QvGeVector3d QvGeVector3d::kIdentity{0.0, 0.0, 0.0};
 const QvGeVector3d QvGeVector3d::kXAxis{1.0, 0.0, 0.0};
 const QvGeVector3d QvGeVector3d::kYAxis{0.0, 1.0, 0.0};
@@ -104,6 +113,36 @@ KeptRotation g_lastRotation;
     return last.m;
 }
 
+// A text's corners are turned about the Z axis itself through the origin itself: that
+// rotation is kept on its own, by the angle's bits alone. Both objects are constant once
+// this file's constants are set, so their addresses stand for their values, and what is
+// kept is the matrix the general path makes from them. Before then (another file's
+// static initialisation) the axis still reads zero: a matrix made from it is not kept.
+struct KeptZRotation {
+    std::uint64_t angle = 0;
+    bool valid = false;
+    QvGeMatrix3d m;
+};
+KeptZRotation g_lastZRotation;
+
+[[gnu::noinline]] void keepZRotation(double angle)
+{
+    KeptZRotation& last = g_lastZRotation;
+    last.m.setToRotation(angle, QvGeVector3d::kZAxis, QvGePoint3d::kOrigin);
+    std::memcpy(&last.angle, &angle, sizeof last.angle);
+    last.valid = QvGeVector3d::kZAxis.z == 1.0;
+}
+
+[[gnu::always_inline]] inline const QvGeMatrix3d& zRotationMatrix(double angle)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    KeptZRotation& last = g_lastZRotation;
+    if (bits != last.angle || !last.valid) [[unlikely]]
+        keepZRotation(angle);
+    return last.m;
+}
+
 }  // namespace
 
 QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
@@ -113,12 +152,15 @@ QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
 
 // ---- points -------------------------------------------------------------------
 
-QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
+QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis,
+                                                     const QvGePoint3d& wrtPoint)
 {
+    if (&axis == &QvGeVector3d::kZAxis && &wrtPoint == &QvGePoint3d::kOrigin)
+        return transformBy(zRotationMatrix(angle));
     return transformBy(rotationMatrix(angle, axis, wrtPoint));
 }
 
-QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
+QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
 {
     const double nx = m.entry[0][0] * x + m.entry[0][1] * y + m.entry[0][2] * z + m.entry[0][3];
     const double ny = m.entry[1][0] * x + m.entry[1][1] * y + m.entry[1][2] * z + m.entry[1][3];

@@ -1,9 +1,11 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
-#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
@@ -26,15 +28,18 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
     return p.transformBy(worldToEntity(normal));
 }
 
-// Writes the groups of a list whose nodes were made together (newResbufChain), one
-// after the other, each node in place: an entity list's length is known from its kind
-// before it is made, and a module asks for one list per text twice in a command.
+// Writes the groups of a list made in one piece (newListOfShape), one after the other,
+// each node in place: its code word and every byte of its value, the bytes a group
+// leaves unused zero. An entity list's length is known from its kind before it is made,
+// and a module asks for one list per text twice in a command.
 class ListWriter {
 public:
-    explicit ListWriter(resbuf* head) : m_next(head) {}
+    ListWriter(resbuf* head, const ListShape& shape) : m_next(head), m_codes(shape.codes) {}
     ListWriter& real(short code, double v)
     {
-        take(code)->resval.rreal = v;
+        resbuf* n = take(code);
+        n->resval.rreal = v;
+        zeroAfter(n, sizeof(double));
         return *this;
     }
     ListWriter& point(short code, const QvGePoint3d& p)
@@ -48,12 +53,30 @@ public:
     ListWriter& point(short code, const QvGeVector3d& v) { return point(code, QvGePoint3d(v.x, v.y, v.z)); }
     ListWriter& shortInt(short code, int v)
     {
-        take(code)->resval.rint = static_cast<short>(v);
+        resbuf* n = take(code);
+        zeroAfter(n, 0);
+        n->resval.rint = static_cast<short>(v);
         return *this;
     }
     ListWriter& string(short code, std::wstring_view text)
     {
-        setResString(take(code), text);
+        resbuf* n = take(code);
+        setResString(n, text);
+        zeroAfter(n, sizeof(wchar_t*));
+        return *this;
+    }
+    // A handle's hex digits, written from the last straight into the node's own storage.
+    ListWriter& handle(short code, std::uint64_t h)
+    {
+        static_assert(sizeof h * 2 < kInlineStringChars, "every handle's digits fit in a node");
+        resbuf* n = take(code);
+        wchar_t* s = inlineStorageOf(n);
+        std::size_t digits = h ? (static_cast<std::size_t>(std::bit_width(h)) + 3) / 4 : 1;
+        s[digits] = L'\0';
+        for (; digits > 0; h >>= 4)
+            s[--digits] = L"0123456789ABCDEF"[h & 0xF];
+        n->resval.rstring = s;
+        zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
     ListWriter& name(short code, const std::int64_t words[2])
@@ -61,6 +84,7 @@ public:
         resbuf* n = take(code);
         n->resval.rlname[0] = words[0];
         n->resval.rlname[1] = words[1];
+        zeroAfter(n, 2 * sizeof(std::int64_t));
         return *this;
     }
     bool done() const { return m_next == nullptr; }
@@ -68,30 +92,43 @@ public:
 private:
     resbuf* take(short code)
     {
+        assert(code == *m_codes++);  // the shape lists the groups each kind writes
         resbuf* n = m_next;
         m_next = n->rbnext;
-        n->restype = code;
+        detail::setCodeWord(n, code);
         return n;
     }
+    static void zeroAfter(resbuf* n, std::size_t used)
+    {
+        std::memset(reinterpret_cast<char*>(&n->resval) + used, 0, sizeof n->resval - used);
+    }
     resbuf* m_next;
+    const short* m_codes;
 };
 
-// The groups every kind starts with (-1, 0, 5, 8), and what each kind adds.
-constexpr std::size_t kCommonGroups = 4;
+// The groups every kind starts with (-1, 0, 5, 8), and what each kind adds, in order.
+using TextShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210>;
+using AttributeShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2>;
+using AttributeDefinitionShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2, 3>;
+using MTextShape = EntityListShape<-1, 0, 5, 8, 10, 40, 41, 71, 1, 7, 11, 50, 44, 210>;
+using RTextShape = EntityListShape<-1, 0, 5, 8, 10, 40, 50, 1, 7, 210>;
+using BlockReferenceShape = EntityListShape<-1, 0, 5, 8, 2, 10, 41, 42, 43, 50, 66, 210>;
+using LineShape = EntityListShape<-1, 0, 5, 8, 10, 11, 210>;
+using OpaqueShape = EntityListShape<-1, 0, 5, 8>;  // what it holds is the file's, not the host's
 
-std::size_t groupsOf(const QvDbImpObject& r)
+const ListShape& shapeOf(EntityKind kind)
 {
-    switch (r.kind) {
-    case EntityKind::Text: return 12;
-    case EntityKind::Attribute: return 13;
-    case EntityKind::AttributeDefinition: return 14;
-    case EntityKind::MText: return 10;
-    case EntityKind::RText: return 6;
-    case EntityKind::BlockReference: return 8;
-    case EntityKind::Line: return 3;
-    case EntityKind::Opaque: return 0;  // what it holds is the file's, not the host's
+    switch (kind) {
+    case EntityKind::Text: return TextShape::shape;
+    case EntityKind::Attribute: return AttributeShape::shape;
+    case EntityKind::AttributeDefinition: return AttributeDefinitionShape::shape;
+    case EntityKind::MText: return MTextShape::shape;
+    case EntityKind::RText: return RTextShape::shape;
+    case EntityKind::BlockReference: return BlockReferenceShape::shape;
+    case EntityKind::Line: return LineShape::shape;
+    case EntityKind::Opaque: break;
     }
-    return 0;
+    return OpaqueShape::shape;
 }
 
 void addText(ListWriter& l, const TextRecord& t)
@@ -149,15 +186,10 @@ resbuf* entityList(const QvDbImpObject& r)
         return nullptr;
     EntityName name;
     entityNameOf(objectIdOf(r), name);
-    resbuf* head = newResbufChain(kCommonGroups + groupsOf(r));
-    ListWriter l(head);
-    // The handle's hex digits are written straight into the node's string.
-    wchar_t handle[17];
-    std::size_t digits = 0;
-    for (std::uint64_t h = r.handle; digits == 0 || h != 0; h >>= 4)
-        handle[digits++] = L"0123456789ABCDEF"[h & 0xF];
-    std::reverse(handle, handle + digits);
-    l.name(-1, name).string(0, typeNameViewOf(r)).string(5, std::wstring_view(handle, digits)).string(8, r.layerName());
+    const ListShape& shape = shapeOf(r.kind);
+    resbuf* head = newListOfShape(shape);
+    ListWriter l(head, shape);
+    l.name(-1, name).string(0, typeNameViewOf(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:

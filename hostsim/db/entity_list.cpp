@@ -230,12 +230,29 @@ resbuf* entityList(const QvDbImpObject& r)
 
 }  // namespace qvsim
 
-resbuf* qvdbEntGet(const EntityName name)
+namespace {
+
+resbuf* entGet(const EntityName name)
 {
-    if (qvsim::faultHit(qvsim::Fault::EntGet))
-        return nullptr;
     const QvDbImpObject* r = qvsim::resolveEntityName(name);
     if (!r || r->erased)
         return nullptr;
     return qvsim::entityList(*r);
+}
+
+// Out of line, so that a call made while no fault is armed saves nothing on the way in.
+[[gnu::noinline, gnu::cold]] resbuf* entGetUnderFaults(const EntityName name)
+{
+    if (qvsim::detail::faultHitActive(qvsim::Fault::EntGet))
+        return nullptr;
+    return entGet(name);
+}
+
+}  // namespace
+
+resbuf* qvdbEntGet(const EntityName name)
+{
+    if (qvsim::detail::g_faultsActive) [[unlikely]]
+        return entGetUnderFaults(name);
+    return entGet(name);
 }

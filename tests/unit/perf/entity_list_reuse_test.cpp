@@ -3,6 +3,10 @@
 // resolve as the plain bounds checks resolve them.
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +261,53 @@ TEST_F(EntityListReuse, EveryListAfterAnyEditIsTheFreshList)
     // A kind the host does not model: the groups every kind has.
     loadFixture("tscale_elsewhere.json");
     check("C4");
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Bytes the allocator holds for the process, from the heap and mapped on their own.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+#endif
+
+// A string a module puts on the heap in any string group of a list is released with it,
+// whichever way the list goes back. (The allocator's count shows it here; under the
+// sanitizer build a string not released is reported as a leak.)
+TEST_F(EntityListReuse, AHeapStringInAnyGroupIsReleasedWithTheList)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    const std::wstring big(1 << 18, L'B');  // a megabyte: far more than anything else the release could free
+    for (const char* handle : {"1A", "20", "30", "40", "50", "60"}) {
+        SCOPED_TRACE(handle);
+        const std::size_t groups = reference(handle).size();
+        for (std::size_t i = 0; i < groups; ++i) {
+            resbuf* list = listOf(handle);
+            ASSERT_NE(list, nullptr);
+            resbuf* n = nodeAt(list, i);
+            if (!holdsString(n->restype)) {
+                qvutRelRb(list);
+                continue;
+            }
+            SCOPED_TRACE(n->restype);
+            qvsim::setResString(n, big);
+            const std::size_t before = heapInUse();
+            qvutRelRb(list);
+            EXPECT_GE(before - heapInUse(), big.size() * sizeof(wchar_t)) << "the string was not released";
+            // A string the module made itself, as qvedGetVar's caller may.
+            list = listOf(handle);
+            n = nodeAt(list, i);
+            n->resval.rstring = new wchar_t[big.size() + 1]();
+            const std::size_t held = heapInUse();
+            qvutRelRb(list);
+            EXPECT_GE(held - heapInUse(), big.size() * sizeof(wchar_t)) << "the module's string was not released";
+        }
+    }
+    expectNothingHeld();
+#else
+    GTEST_SKIP() << "the sanitizer build reports a string not released";
+#endif
 }
 
 // Lists of other kinds released out of the order they were made, a list built to look

@@ -286,11 +286,16 @@ TEST_F(EntityListReuse, AHeapStringInAnyGroupIsReleasedWithTheList)
             resbuf* list = listOf(handle);
             ASSERT_NE(list, nullptr);
             resbuf* n = nodeAt(list, i);
+            SCOPED_TRACE(n->restype);
             if (!holdsString(n->restype)) {
+                // A node of a number or a point the module made a string of its own.
+                n->restype = 1;
+                qvsim::setResString(n, big);
+                const std::size_t before = heapInUse();
                 qvutRelRb(list);
+                EXPECT_GE(before - heapInUse(), big.size() * sizeof(wchar_t)) << "the string was not released";
                 continue;
             }
-            SCOPED_TRACE(n->restype);
             qvsim::setResString(n, big);
             const std::size_t before = heapInUse();
             qvutRelRb(list);

@@ -28,11 +28,12 @@ inline QvDbObjectId objectIdAt(const Database& db, std::uint32_t index)
     return QvDbObjectId((std::uint64_t{db.serial()} << idbits::kIndexBits) | index);
 }
 
-// Null for an object in no database.
+// Null for an object in no database. (QvDbObjectId() rather than kNull, whose value is
+// known only where it is defined, so that the null answered costs no load.)
 inline QvDbObjectId objectIdOf(const QvDbImpObject& record)
 {
     if (!record.id.db)
-        return QvDbObjectId::kNull;
+        return QvDbObjectId();
     return objectIdAt(*record.id.db, record.id.index);
 }
 

@@ -158,9 +158,6 @@ void giveList(resbuf* head, resbuf* last)
 
 }  // namespace
 
-// Compares addresses only: a node a caller made elsewhere is never read past its end.
-bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
-
 namespace {
 
 // A node just taken made ready for its caller: zeroed, its code set, counted.

@@ -108,8 +108,6 @@ inline void setResString(resbuf* node, std::wstring_view text)
     }
     node->resval.rstring = copyResString(text);
 }
-// True when the node's string is in its own storage: only nodes from newResbufNode.
-bool hasInlineString(resbuf* node);
 
 // ---- entity lists: made in one piece, taken back whole ----
 

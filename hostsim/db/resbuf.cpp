@@ -64,9 +64,8 @@ struct Slot {
 static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
 static_assert(offsetof(Slot, text) == sizeof(resbuf), "a node's string storage is inlineStorageOf's");
 
-Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
-
 #if defined(__SANITIZE_ADDRESS__)
+Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
 resbuf* takeNode() { return &(new Slot)->node; }
 // The nodes from `head` to `last` along rbnext.
 void giveList(resbuf* head, resbuf* last)

@@ -88,6 +88,18 @@ public:
         return *this;
     }
     bool done() const { return m_next == nullptr; }
+    // The node being written (the one before the next) and those after it hold nothing
+    // from now on, so that the list from `head` can be released as it is. Found by a
+    // walk, so that writing a node keeps no note of it.
+    void abandon(resbuf* head)
+    {
+        resbuf* n = head;
+        if (n != m_next)
+            while (n->rbnext != m_next)
+                n = n->rbnext;
+        for (; n; n = n->rbnext)
+            detail::setCodeWord(n, TypeNone);
+    }
 
 private:
     resbuf* take(short code)
@@ -180,15 +192,12 @@ bool hasLiveAttributes(const InsertRecord& b)
     return false;
 }
 
-resbuf* entityList(const QvDbImpObject& r)
+namespace {
+
+void writeGroups(ListWriter& l, const QvDbImpObject& r)
 {
-    if (!r.id.db)
-        return nullptr;
     EntityName name;
     entityNameOf(objectIdOf(r), name);
-    const ListShape& shape = shapeOf(r.kind);
-    resbuf* head = newListOfShape(shape);
-    ListWriter l(head, shape);
     l.name(-1, name).string(0, typeNameViewOf(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:
@@ -224,7 +233,27 @@ resbuf* entityList(const QvDbImpObject& r)
     }
     case EntityKind::Opaque: break;
     }
-    assert(l.done());  // groupsOf counts what each kind writes
+}
+
+}  // namespace
+
+resbuf* entityList(const QvDbImpObject& r)
+{
+    if (!r.id.db)
+        return nullptr;
+    const ListShape& shape = shapeOf(r.kind);
+    resbuf* head = newListOfShape(shape);
+    ListWriter l(head, shape);
+    try {
+        writeGroups(l, r);
+    } catch (...) {
+        // Out of memory for a long string: the list goes back, with the strings
+        // written so far, before the failure is passed on.
+        l.abandon(head);
+        qvutRelRb(head);
+        throw;
+    }
+    assert(l.done());  // the shape lists what each kind writes
     return head;
 }
 

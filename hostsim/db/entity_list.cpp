@@ -34,7 +34,7 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
 // and a module asks for one list per text twice in a command.
 class ListWriter {
 public:
-    ListWriter(resbuf* head, const ListShape& shape) : m_next(head), m_codes(shape.codes) {}
+    ListWriter(resbuf* head, const ListShape& shape) : m_head(head), m_next(head), m_codes(shape.codes) {}
     ListWriter& real(short code, double v)
     {
         resbuf* n = take(code);
@@ -61,7 +61,10 @@ public:
     ListWriter& string(short code, std::wstring_view text)
     {
         resbuf* n = take(code);
-        setResString(n, text);
+        if (text.size() < kInlineStringChars)
+            setResString(n, text);
+        else
+            n->resval.rstring = copyOrGiveBack(text, m_head, n);
         zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
@@ -88,18 +91,6 @@ public:
         return *this;
     }
     bool done() const { return m_next == nullptr; }
-    // The node being written (the one before the next) and those after it hold nothing
-    // from now on, so that the list from `head` can be released as it is. Found by a
-    // walk, so that writing a node keeps no note of it.
-    void abandon(resbuf* head)
-    {
-        resbuf* n = head;
-        if (n != m_next)
-            while (n->rbnext != m_next)
-                n = n->rbnext;
-        for (; n; n = n->rbnext)
-            detail::setCodeWord(n, TypeNone);
-    }
 
 private:
     resbuf* take(short code)
@@ -110,10 +101,26 @@ private:
         detail::setCodeWord(n, code);
         return n;
     }
+    // A long string's copy for node `n` of the list from `head`. Out of memory, the list
+    // goes back, with the strings written before `n`, and the failure is passed on: `n`
+    // and the nodes after it are made to hold nothing first. Out of line, so that the
+    // writing of a list keeps nothing in memory for it.
+    [[gnu::noinline]] static wchar_t* copyOrGiveBack(std::wstring_view text, resbuf* head, resbuf* n)
+    {
+        try {
+            return copyResString(text);
+        } catch (...) {
+            for (; n; n = n->rbnext)
+                detail::setCodeWord(n, TypeNone);
+            qvutRelRb(head);
+            throw;
+        }
+    }
     static void zeroAfter(resbuf* n, std::size_t used)
     {
         std::memset(reinterpret_cast<char*>(&n->resval) + used, 0, sizeof n->resval - used);
     }
+    resbuf* m_head;
     resbuf* m_next;
     const short* m_codes;
 };
@@ -192,12 +199,15 @@ bool hasLiveAttributes(const InsertRecord& b)
     return false;
 }
 
-namespace {
-
-void writeGroups(ListWriter& l, const QvDbImpObject& r)
+resbuf* entityList(const QvDbImpObject& r)
 {
+    if (!r.id.db)
+        return nullptr;
     EntityName name;
     entityNameOf(objectIdOf(r), name);
+    const ListShape& shape = shapeOf(r.kind);
+    resbuf* head = newListOfShape(shape);
+    ListWriter l(head, shape);
     l.name(-1, name).string(0, typeNameViewOf(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:
@@ -232,26 +242,6 @@ void writeGroups(ListWriter& l, const QvDbImpObject& r)
         break;
     }
     case EntityKind::Opaque: break;
-    }
-}
-
-}  // namespace
-
-resbuf* entityList(const QvDbImpObject& r)
-{
-    if (!r.id.db)
-        return nullptr;
-    const ListShape& shape = shapeOf(r.kind);
-    resbuf* head = newListOfShape(shape);
-    ListWriter l(head, shape);
-    try {
-        writeGroups(l, r);
-    } catch (...) {
-        // Out of memory for a long string: the list goes back, with the strings
-        // written so far, before the failure is passed on.
-        l.abandon(head);
-        qvutRelRb(head);
-        throw;
     }
     assert(l.done());  // the shape lists what each kind writes
     return head;

@@ -19,6 +19,7 @@
 #include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/records.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/faults/faults.h"
 #include "tests/support/host_fixture.h"
@@ -228,7 +229,9 @@ TEST_F(EntityListReuse, EveryListAfterAnyEditIsTheFreshList)
     auto check = [&](const char* handle) {
         SCOPED_TRACE(handle);
         const std::vector<NodeImage> fresh = reference(handle);
-        ASSERT_FALSE(fresh.empty());
+        ASSERT_GT(fresh.size(), 1u);
+        EXPECT_EQ(fresh[1].text, std::wstring(qvsim::typeNameOf(*qvsim::resolveObjectId(idOf(handle)))))
+            << "group 0 is the record's type name";
         for (const auto& e : edits) {
             SCOPED_TRACE(e.what);
             for (int round = 0; round < 2; ++round) {

@@ -30,12 +30,11 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
 }
 
 // Writes the groups of a list made in one piece (newListOfShape), one after the other,
-// each node in place: its code word and every byte of its value, the bytes a group
-// leaves unused zero. An entity list's length is known from its kind before it is made,
+// each node in place: every byte of its value, the bytes a group leaves unused zero. An entity list's length is known from its kind before it is made,
 // and a module asks for one list per text twice in a command.
 class ListWriter {
 public:
-    ListWriter(resbuf* head, const ListShape& shape) : m_head(head), m_next(head), m_codes(shape.codes) {}
+    explicit ListWriter(resbuf* head) : m_head(head), m_next(head) {}
     ListWriter& real(short code, double v)
     {
         resbuf* n = take(code);
@@ -94,12 +93,13 @@ public:
     bool done() const { return m_next == nullptr; }
 
 private:
+    // The next node, its code word written already from the shape, which lists the
+    // groups each kind writes.
     resbuf* take(short code)
     {
-        assert(code == *m_codes++);  // the shape lists the groups each kind writes
         resbuf* n = m_next;
+        assert(detail::codeWordOf(n) == detail::codeWord(code));
         m_next = n->rbnext;
-        detail::setCodeWord(n, code);
         return n;
     }
     // A long string's copy for node `n` of the list from `head`. Out of memory, the list
@@ -123,7 +123,6 @@ private:
     }
     resbuf* m_head;
     resbuf* m_next;
-    const short* m_codes;
 };
 
 // The groups every kind starts with (-1, 0, 5, 8), and what each kind adds, in order.
@@ -223,7 +222,7 @@ resbuf* entityList(const QvDbImpObject& r)
     entityNameOf(objectIdOf(r), name);
     const ListShape& shape = shapeOf(r.kind);
     resbuf* head = newListOfShape(shape);
-    ListWriter l(head, shape);
+    ListWriter l(head);
     l.name(-1, name).string(0, typeNameViewOfRecord(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:

@@ -220,6 +220,16 @@ namespace {
     return head;
 }
 
+// The same, each node given its group's code word.
+[[gnu::noinline]] resbuf* takeShapeNodeByNode(const ListShape& shape)
+{
+    resbuf* head = takeChainNodeByNode(shape.groups);
+    std::size_t i = 0;
+    for (resbuf* n = head; n; n = n->rbnext)
+        detail::setCodeWord(n, shape.codes[i++]);
+    return head;
+}
+
 }  // namespace
 
 namespace {
@@ -240,25 +250,28 @@ resbuf* newListOfShape(const ListShape& shape)
 {
     const std::size_t count = shape.groups;
 #if defined(__SANITIZE_ADDRESS__)
-    return takeChainNodeByNode(count);
+    return takeShapeNodeByNode(shape);
 #else
     if (g_underValgrind)
-        return takeChainNodeByNode(count);
+        return takeShapeNodeByNode(shape);
     g_lastShape = &shape;
+    // A list kept whole has its links and code words already.
     if (g_readyShape == &shape) {
         g_readyShape = nullptr;
         accounting().resbufNodes += static_cast<std::int64_t>(count);
         return g_ready;
     }
-    // The pool's free nodes are chained already: its first `count` are the list. Short
-    // of nodes, the pool is refilled node by node.
+    // The pool's free nodes are chained already: its first `count` are the list, each
+    // given its code word on the way. Short of nodes, the pool is refilled node by node.
     resbuf* last = g_free;
     if (!last)
-        return takeChainNodeByNode(count);
+        return takeShapeNodeByNode(shape);
+    detail::setCodeWord(last, shape.codes[0]);
     for (std::size_t i = 1; i < count; ++i) {
         last = last->rbnext;
         if (!last)
-            return takeChainNodeByNode(count);
+            return takeShapeNodeByNode(shape);
+        detail::setCodeWord(last, shape.codes[i]);
     }
     resbuf* head = g_free;
     g_free = last->rbnext;

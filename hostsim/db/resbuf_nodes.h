@@ -123,8 +123,8 @@ struct ListShape {
     int (*release)(resbuf* list);
 };
 
-// `shape.groups` nodes chained in order, for the caller to write every byte of each
-// after its link: its code word (detail::setCodeWord) and its whole value. Counted.
+// `shape.groups` nodes chained in order, each with its group's code word, for the
+// caller to write every byte of each value. Counted.
 resbuf* newListOfShape(const ListShape& shape);
 
 namespace detail {

@@ -20,8 +20,9 @@ long g_arraysLive = 0;  // arrays made and not yet deleted while the test counts
 bool g_counting = false;
 }  // namespace
 
-// Made with malloc, as the library's are, so that every other array goes as before.
-void* operator new[](std::size_t size)
+// Made with malloc, as the library's are, so that every other array goes as before. Out
+// of line, so that no caller sees the malloc and free inside.
+[[gnu::noinline]] void* operator new[](std::size_t size)
 {
     if (g_failArrayOf != 0 && size >= g_failArrayOf) {
         g_failArrayOf = 0;
@@ -34,7 +35,7 @@ void* operator new[](std::size_t size)
         ++g_arraysLive;
     return p;
 }
-void operator delete[](void* p) noexcept
+[[gnu::noinline]] void operator delete[](void* p) noexcept
 {
     if (p && g_counting)
         --g_arraysLive;
@@ -51,6 +52,17 @@ TEST_F(EntityListOutOfMemory, TheListGoesBackWithItsStringsAndTheFailureIsPassed
 #if defined(_WIN32)
     GTEST_SKIP() << "a DLL's arrays are not made by this program's operator new[]";
 #else
+    {
+        // Called as functions: an array made and deleted in one expression may be left out.
+        g_counting = true;
+        g_arraysLive = 0;
+        void* probe = ::operator new[](8);
+        const bool ours = g_arraysLive == 1;
+        ::operator delete[](probe);
+        g_counting = false;
+        if (!ours)
+            GTEST_SKIP() << "this program's operator new[] is not the one in use (valgrind puts its own in)";
+    }
     loadFixture("db_every_kind.json");
     EntityName name = {0, 0};
     ASSERT_EQ(qvdbGetXelName(name, idOf("1A")), Qvhx::eOk);

@@ -282,6 +282,12 @@ TEST_F(EntityListReuse, AHeapStringInAnyGroupIsReleasedWithTheList)
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     const std::wstring big(1 << 18, L'B');  // a megabyte: far more than anything else the release could free
+    {
+        const std::size_t before = heapInUse();
+        const std::wstring probe = big;
+        if (heapInUse() - before < big.size() * sizeof(wchar_t))
+            GTEST_SKIP() << "the allocator keeps no count here (under valgrind, memcheck reports a string not released)";
+    }
     for (const char* handle : {"1A", "20", "30", "40", "50", "60"}) {
         SCOPED_TRACE(handle);
         const std::size_t groups = reference(handle).size();

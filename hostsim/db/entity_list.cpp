@@ -1,9 +1,12 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
-#include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
@@ -26,15 +29,17 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
     return p.transformBy(worldToEntity(normal));
 }
 
-// Writes the groups of a list whose nodes were made together (newResbufChain), one
-// after the other, each node in place: an entity list's length is known from its kind
-// before it is made, and a module asks for one list per text twice in a command.
+// Writes the groups of a list made in one piece (newListOfShape), one after the other,
+// each node in place: every byte of its value, the bytes a group leaves unused zero. An entity list's length is known from its kind before it is made,
+// and a module asks for one list per text twice in a command.
 class ListWriter {
 public:
-    explicit ListWriter(resbuf* head) : m_next(head) {}
+    explicit ListWriter(resbuf* head) : m_head(head), m_next(head) {}
     ListWriter& real(short code, double v)
     {
-        take(code)->resval.rreal = v;
+        resbuf* n = take(code);
+        n->resval.rreal = v;
+        zeroAfter(n, sizeof(double));
         return *this;
     }
     ListWriter& point(short code, const QvGePoint3d& p)
@@ -48,12 +53,33 @@ public:
     ListWriter& point(short code, const QvGeVector3d& v) { return point(code, QvGePoint3d(v.x, v.y, v.z)); }
     ListWriter& shortInt(short code, int v)
     {
-        take(code)->resval.rint = static_cast<short>(v);
+        resbuf* n = take(code);
+        zeroAfter(n, 0);
+        n->resval.rint = static_cast<short>(v);
         return *this;
     }
     ListWriter& string(short code, std::wstring_view text)
     {
-        setResString(take(code), text);
+        resbuf* n = take(code);
+        if (text.size() < kInlineStringChars)
+            setResString(n, text);
+        else
+            n->resval.rstring = copyOrGiveBack(text, m_head, n);
+        zeroAfter(n, sizeof(wchar_t*));
+        return *this;
+    }
+    // A handle's hex digits, written from the last straight into the node's own storage.
+    ListWriter& handle(short code, std::uint64_t h)
+    {
+        static_assert(sizeof h * 2 < kInlineStringChars, "every handle's digits fit in a node");
+        resbuf* n = take(code);
+        wchar_t* s = inlineStorageOf(n);
+        std::size_t digits = h ? (static_cast<std::size_t>(std::bit_width(h)) + 3) / 4 : 1;
+        s[digits] = L'\0';
+        for (; digits > 0; h >>= 4)
+            s[--digits] = L"0123456789ABCDEF"[h & 0xF];
+        n->resval.rstring = s;
+        zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
     ListWriter& name(short code, const std::int64_t words[2])
@@ -61,37 +87,82 @@ public:
         resbuf* n = take(code);
         n->resval.rlname[0] = words[0];
         n->resval.rlname[1] = words[1];
+        zeroAfter(n, 2 * sizeof(std::int64_t));
         return *this;
     }
     bool done() const { return m_next == nullptr; }
 
 private:
+    // The next node, its code word written already from the shape, which lists the
+    // groups each kind writes.
     resbuf* take(short code)
     {
         resbuf* n = m_next;
+        assert(detail::codeWordOf(n) == detail::codeWord(code));
         m_next = n->rbnext;
-        n->restype = code;
         return n;
     }
+    // A long string's copy for node `n` of the list from `head`. Out of memory, the list
+    // goes back, with the strings written before `n`, and the failure is passed on: `n`
+    // and the nodes after it are made to hold nothing first. Out of line, so that the
+    // writing of a list keeps nothing in memory for it.
+    [[gnu::noinline]] static wchar_t* copyOrGiveBack(std::wstring_view text, resbuf* head, resbuf* n)
+    {
+        try {
+            return copyResString(text);
+        } catch (...) {
+            for (; n; n = n->rbnext)
+                detail::setCodeWord(n, TypeNone);
+            qvutRelRb(head);
+            throw;
+        }
+    }
+    static void zeroAfter(resbuf* n, std::size_t used)
+    {
+        std::memset(reinterpret_cast<char*>(&n->resval) + used, 0, sizeof n->resval - used);
+    }
+    resbuf* m_head;
     resbuf* m_next;
 };
 
-// The groups every kind starts with (-1, 0, 5, 8), and what each kind adds.
-constexpr std::size_t kCommonGroups = 4;
+// The groups every kind starts with (-1, 0, 5, 8), and what each kind adds, in order.
+using TextShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210>;
+using AttributeShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2>;
+using AttributeDefinitionShape = EntityListShape<-1, 0, 5, 8, 10, 11, 40, 41, 50, 51, 7, 1, 71, 72, 73, 210, 2, 3>;
+using MTextShape = EntityListShape<-1, 0, 5, 8, 10, 40, 41, 71, 1, 7, 11, 50, 44, 210>;
+using RTextShape = EntityListShape<-1, 0, 5, 8, 10, 40, 50, 1, 7, 210>;
+using BlockReferenceShape = EntityListShape<-1, 0, 5, 8, 2, 10, 41, 42, 43, 50, 66, 210>;
+using LineShape = EntityListShape<-1, 0, 5, 8, 10, 11, 210>;
+using OpaqueShape = EntityListShape<-1, 0, 5, 8>;  // what it holds is the file's, not the host's
 
-std::size_t groupsOf(const QvDbImpObject& r)
+// The type name of each kind the host models, with its length, found once: every list
+// starts with it. An opaque record carries its own.
+const std::array<std::wstring_view, static_cast<std::size_t>(EntityKind::Opaque)> g_kindNames = [] {
+    std::array<std::wstring_view, static_cast<std::size_t>(EntityKind::Opaque)> names;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        names[k] = kindName(static_cast<EntityKind>(k));
+    return names;
+}();
+
+std::wstring_view typeNameViewOfRecord(const QvDbImpObject& r)
 {
-    switch (r.kind) {
-    case EntityKind::Text: return 12;
-    case EntityKind::Attribute: return 13;
-    case EntityKind::AttributeDefinition: return 14;
-    case EntityKind::MText: return 10;
-    case EntityKind::RText: return 6;
-    case EntityKind::BlockReference: return 8;
-    case EntityKind::Line: return 3;
-    case EntityKind::Opaque: return 0;  // what it holds is the file's, not the host's
+    const auto k = static_cast<std::size_t>(r.kind);
+    return k < g_kindNames.size() ? g_kindNames[k] : typeNameViewOf(r);
+}
+
+const ListShape& shapeOf(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Text: return TextShape::shape;
+    case EntityKind::Attribute: return AttributeShape::shape;
+    case EntityKind::AttributeDefinition: return AttributeDefinitionShape::shape;
+    case EntityKind::MText: return MTextShape::shape;
+    case EntityKind::RText: return RTextShape::shape;
+    case EntityKind::BlockReference: return BlockReferenceShape::shape;
+    case EntityKind::Line: return LineShape::shape;
+    case EntityKind::Opaque: break;
     }
-    return 0;
+    return OpaqueShape::shape;
 }
 
 void addText(ListWriter& l, const TextRecord& t)
@@ -149,15 +220,10 @@ resbuf* entityList(const QvDbImpObject& r)
         return nullptr;
     EntityName name;
     entityNameOf(objectIdOf(r), name);
-    resbuf* head = newResbufChain(kCommonGroups + groupsOf(r));
+    const ListShape& shape = shapeOf(r.kind);
+    resbuf* head = newListOfShape(shape);
     ListWriter l(head);
-    // The handle's hex digits are written straight into the node's string.
-    wchar_t handle[17];
-    std::size_t digits = 0;
-    for (std::uint64_t h = r.handle; digits == 0 || h != 0; h >>= 4)
-        handle[digits++] = L"0123456789ABCDEF"[h & 0xF];
-    std::reverse(handle, handle + digits);
-    l.name(-1, name).string(0, typeNameViewOf(r)).string(5, std::wstring_view(handle, digits)).string(8, r.layerName());
+    l.name(-1, name).string(0, typeNameViewOfRecord(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:
@@ -192,18 +258,35 @@ resbuf* entityList(const QvDbImpObject& r)
     }
     case EntityKind::Opaque: break;
     }
-    assert(l.done());  // groupsOf counts what each kind writes
+    assert(l.done());  // the shape lists what each kind writes
     return head;
 }
 
 }  // namespace qvsim
 
-resbuf* qvdbEntGet(const EntityName name)
+namespace {
+
+resbuf* entGet(const EntityName name)
 {
-    if (qvsim::faultHit(qvsim::Fault::EntGet))
-        return nullptr;
     const QvDbImpObject* r = qvsim::resolveEntityName(name);
     if (!r || r->erased)
         return nullptr;
     return qvsim::entityList(*r);
+}
+
+// Out of line, so that a call made while no fault is armed saves nothing on the way in.
+[[gnu::noinline, gnu::cold]] resbuf* entGetUnderFaults(const EntityName name)
+{
+    if (qvsim::detail::faultHitActive(qvsim::Fault::EntGet))
+        return nullptr;
+    return entGet(name);
+}
+
+}  // namespace
+
+resbuf* qvdbEntGet(const EntityName name)
+{
+    if (qvsim::detail::g_faultsActive) [[unlikely]]
+        return entGetUnderFaults(name);
+    return entGet(name);
 }

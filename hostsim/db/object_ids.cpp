@@ -20,10 +20,10 @@ bool QvDbObjectId::isErased() const
     return r && r->erased;
 }
 
-Qvhx::ErrorStatus qvdbGetObjectId(QvDbObjectId& id, const EntityName name)
+namespace {
+
+Qvhx::ErrorStatus getObjectId(QvDbObjectId& id, const EntityName name)
 {
-    if (qvsim::faultHit(qvsim::Fault::GetObjectId))
-        return Qvhx::eUnknownHandle;
     if (!name)
         return Qvhx::eNullObjectPointer;
     const QvDbObjectId found = qvsim::objectIdOfName(name);
@@ -35,10 +35,8 @@ Qvhx::ErrorStatus qvdbGetObjectId(QvDbObjectId& id, const EntityName name)
     return Qvhx::eOk;
 }
 
-Qvhx::ErrorStatus qvdbGetXelName(EntityName name, QvDbObjectId id)
+Qvhx::ErrorStatus getXelName(EntityName name, QvDbObjectId id)
 {
-    if (qvsim::faultHit(qvsim::Fault::GetXelName))
-        return Qvhx::eUnknownHandle;
     if (!name)
         return Qvhx::eNullObjectPointer;
     if (id.isNull())
@@ -47,4 +45,36 @@ Qvhx::ErrorStatus qvdbGetXelName(EntityName name, QvDbObjectId id)
         return Qvhx::eUnknownHandle;
     qvsim::entityNameOf(id, name);
     return Qvhx::eOk;
+}
+
+// Out of line, so that the calls made while no fault is armed save nothing on the way in.
+[[gnu::noinline, gnu::cold]] Qvhx::ErrorStatus getObjectIdUnderFaults(QvDbObjectId& id, const EntityName name)
+{
+    if (qvsim::detail::faultHitActive(qvsim::Fault::GetObjectId))
+        return Qvhx::eUnknownHandle;
+    return getObjectId(id, name);
+}
+
+[[gnu::noinline, gnu::cold]] Qvhx::ErrorStatus getXelNameUnderFaults(EntityName name, QvDbObjectId id)
+{
+    if (qvsim::detail::faultHitActive(qvsim::Fault::GetXelName))
+        return Qvhx::eUnknownHandle;
+    return getXelName(name, id);
+}
+
+}  // namespace
+
+// A module asks for a text's name and id a few times for every text it changes.
+Qvhx::ErrorStatus qvdbGetObjectId(QvDbObjectId& id, const EntityName name)
+{
+    if (qvsim::detail::g_faultsActive) [[unlikely]]
+        return getObjectIdUnderFaults(id, name);
+    return getObjectId(id, name);
+}
+
+Qvhx::ErrorStatus qvdbGetXelName(EntityName name, QvDbObjectId id)
+{
+    if (qvsim::detail::g_faultsActive) [[unlikely]]
+        return getXelNameUnderFaults(name, id);
+    return getXelName(name, id);
 }

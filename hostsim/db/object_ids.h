@@ -28,25 +28,25 @@ inline QvDbObjectId objectIdAt(const Database& db, std::uint32_t index)
     return QvDbObjectId((std::uint64_t{db.serial()} << idbits::kIndexBits) | index);
 }
 
-// Null for an object in no database.
+// Null for an object in no database. (QvDbObjectId() rather than kNull, whose value is
+// known only where it is defined, so that the null answered costs no load.)
 inline QvDbObjectId objectIdOf(const QvDbImpObject& record)
 {
     if (!record.id.db)
-        return QvDbObjectId::kNull;
+        return QvDbObjectId();
     return objectIdAt(*record.id.db, record.id.index);
 }
 
-// The record an id names (erased ones included); null when it names nothing.
+// The record an id names (erased ones included); null when it names nothing. The null id
+// needs no test of its own: serial 0 is never a database's. Records are numbered in 32
+// bits, so an id with any of the index's upper bits set names none.
 inline QvDbImpObject* resolveObjectId(QvDbObjectId id)
 {
-    if (id.isNull())
-        return nullptr;
     const std::uint64_t v = id.asUInt64();
     Database* db = databaseBySerial(static_cast<std::uint32_t>(v >> idbits::kIndexBits));
-    if (!db)
+    if (!db || ((v & idbits::kIndexMask) >> 32) != 0)
         return nullptr;
-    const std::uint64_t index = v & idbits::kIndexMask;
-    return index < db->objectSlots() ? db->object(static_cast<std::uint32_t>(index)) : nullptr;
+    return db->object(static_cast<std::uint32_t>(v));
 }
 
 inline void entityNameOf(QvDbObjectId id, EntityName name)
@@ -59,14 +59,23 @@ inline void entityNameOf(QvDbObjectId id, EntityName name)
 inline QvDbObjectId objectIdOfName(const EntityName name)
 {
     if (!name)
-        return QvDbObjectId::kNull;
+        return QvDbObjectId();
     const auto v = static_cast<std::uint64_t>(name[0]);
     if (v == 0 || static_cast<std::uint64_t>(name[1]) != (v ^ idbits::kNameTag))
-        return QvDbObjectId::kNull;
+        return QvDbObjectId();
     return QvDbObjectId(v);
 }
 
-// The record an entity name names, erased ones included; null when none.
-inline QvDbImpObject* resolveEntityName(const EntityName name) { return resolveObjectId(objectIdOfName(name)); }
+// The record an entity name names, erased ones included; null when none. The words of
+// the null id with its tag name none, as resolveObjectId finds.
+inline QvDbImpObject* resolveEntityName(const EntityName name)
+{
+    if (!name)
+        return nullptr;
+    const auto v = static_cast<std::uint64_t>(name[0]);
+    if (static_cast<std::uint64_t>(name[1]) != (v ^ idbits::kNameTag))
+        return nullptr;
+    return resolveObjectId(QvDbObjectId(v));
+}
 
 }  // namespace qvsim

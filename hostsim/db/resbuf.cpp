@@ -27,49 +27,13 @@ namespace qvsim {
 
 namespace {
 
-constexpr ResValueKind kindOfCode(int code)
-{
-    switch (code) {
-    case TypeNone: return ResValueKind::None;
-    case TypeReal:
-    case TypeAngle:
-    case TypeOrient: return ResValueKind::Real;
-    case TypePoint:
-    case Type3dPoint: return ResValueKind::Point;
-    case TypeShort: return ResValueKind::Short;
-    case TypeLong: return ResValueKind::Long;
-    case TypeString: return ResValueKind::String;
-    case TypeEntityName:
-    case TypePickSet: return ResValueKind::Name;
-    case TypeDxf0: return ResValueKind::String;
-    case -1:
-    case -2: return ResValueKind::Name;
-    case -4: return ResValueKind::String;
-    default: break;
-    }
-    auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };
-    if (in(0, 9) || in(100, 109) || in(300, 309) || in(410, 419) || in(999, 1009))
-        return ResValueKind::String;
-    if (in(10, 39) || in(110, 139) || in(210, 239) || in(1010, 1039))
-        return ResValueKind::Point;
-    if (in(40, 59) || in(140, 149) || in(1040, 1059))
-        return ResValueKind::Real;
-    if (in(60, 79) || in(170, 179) || in(270, 299) || in(370, 409) || in(1060, 1070))
-        return ResValueKind::Short;
-    if (in(90, 99) || in(420, 429) || code == 1071)
-        return ResValueKind::Long;
-    if (in(330, 369))
-        return ResValueKind::Name;
-    return ResValueKind::Unknown;
-}
-
 // Every node made and released asks this: the group codes are looked up in a table
 // made when the host is compiled.
 constexpr int kTableFirst = -5, kTableLast = 1071;
 constexpr auto kKindTable = [] {
     std::array<ResValueKind, kTableLast - kTableFirst + 1> t{};
     for (int c = kTableFirst; c <= kTableLast; ++c)
-        t[static_cast<std::size_t>(c - kTableFirst)] = kindOfCode(c);
+        t[static_cast<std::size_t>(c - kTableFirst)] = detail::kindOfCode(c);
     return t;
 }();
 
@@ -80,7 +44,7 @@ ResValueKind resValueKind(int code)
 {
     if (code >= kTableFirst && code <= kTableLast)
         return kKindTable[static_cast<std::size_t>(code - kTableFirst)];
-    return kindOfCode(code);
+    return detail::kindOfCode(code);
 }
 
 namespace {
@@ -100,9 +64,8 @@ struct Slot {
 static_assert(offsetof(Slot, node) == 0, "a node's address is its slot's");
 static_assert(offsetof(Slot, text) == sizeof(resbuf), "a node's string storage is inlineStorageOf's");
 
-Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
-
 #if defined(__SANITIZE_ADDRESS__)
+Slot* slotOf(resbuf* n) { return reinterpret_cast<Slot*>(n); }
 resbuf* takeNode() { return &(new Slot)->node; }
 // The nodes from `head` to `last` along rbnext.
 void giveList(resbuf* head, resbuf* last)
@@ -194,9 +157,6 @@ void giveList(resbuf* head, resbuf* last)
 
 }  // namespace
 
-// Compares addresses only: a node a caller made elsewhere is never read past its end.
-bool hasInlineString(resbuf* n) { return n->resval.rstring == slotOf(n)->text; }
-
 namespace {
 
 // A node just taken made ready for its caller: zeroed, its code set, counted.
@@ -260,26 +220,58 @@ namespace {
     return head;
 }
 
+// The same, each node given its group's code word.
+[[gnu::noinline]] resbuf* takeShapeNodeByNode(const ListShape& shape)
+{
+    resbuf* head = takeChainNodeByNode(shape.groups);
+    std::size_t i = 0;
+    for (resbuf* n = head; n; n = n->rbnext)
+        detail::setCodeWord(n, shape.codes[i++]);
+    return head;
+}
+
 }  // namespace
 
-resbuf* newResbufChain(std::size_t count)
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The shape of the entity list made last, which a list released next is checked
+// against, and the one list kept whole for the next of its shape. Neither is kept under
+// AddressSanitizer or valgrind, where each node goes back on its own or marked.
+constinit const ListShape* g_lastShape = nullptr;
+constinit const ListShape* g_readyShape = nullptr;
+constinit resbuf* g_ready = nullptr;
+constinit resbuf* g_readyLast = nullptr;
+#endif
+
+}  // namespace
+
+resbuf* newListOfShape(const ListShape& shape)
 {
+    const std::size_t count = shape.groups;
 #if defined(__SANITIZE_ADDRESS__)
-    return takeChainNodeByNode(count);
+    return takeShapeNodeByNode(shape);
 #else
-    if (count == 0 || g_underValgrind)
-        return takeChainNodeByNode(count);
+    if (g_underValgrind)
+        return takeShapeNodeByNode(shape);
+    g_lastShape = &shape;
+    // A list kept whole has its links and code words already.
+    if (g_readyShape == &shape) {
+        g_readyShape = nullptr;
+        accounting().resbufNodes += static_cast<std::int64_t>(count);
+        return g_ready;
+    }
     // The pool's free nodes are chained already: its first `count` are the list, each
-    // zeroed but for its link. Short of nodes, the pool is refilled node by node.
-    static_assert(offsetof(resbuf, rbnext) == 0, "a node's link comes first");
+    // given its code word on the way. Short of nodes, the pool is refilled node by node.
     resbuf* last = g_free;
-    for (std::size_t i = 0;; ++i) {
-        if (!last)
-            return takeChainNodeByNode(count);
-        std::memset(reinterpret_cast<char*>(last) + sizeof last->rbnext, 0, sizeof(resbuf) - sizeof last->rbnext);
-        if (i + 1 == count)
-            break;
+    if (!last)
+        return takeShapeNodeByNode(shape);
+    detail::setCodeWord(last, shape.codes[0]);
+    for (std::size_t i = 1; i < count; ++i) {
         last = last->rbnext;
+        if (!last)
+            return takeShapeNodeByNode(shape);
+        detail::setCodeWord(last, shape.codes[i]);
     }
     resbuf* head = g_free;
     g_free = last->rbnext;
@@ -287,6 +279,23 @@ resbuf* newResbufChain(std::size_t count)
     accounting().resbufNodes += static_cast<std::int64_t>(count);
     return head;
 #endif
+}
+
+int detail::keepWholeList(resbuf* list, resbuf* last, const ListShape& shape)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    giveList(list, last);
+#else
+    // The list kept before goes back to the pool: the one just released was read last,
+    // so its nodes are the ones in the cache.
+    if (g_readyShape)
+        giveList(g_ready, g_readyLast);
+    g_ready = list;
+    g_readyLast = last;
+    g_readyShape = &shape;
+#endif
+    accounting().resbufNodes -= static_cast<std::int64_t>(shape.groups);
+    return ResultNormal;
 }
 
 wchar_t* copyResString(std::wstring_view text)
@@ -386,11 +395,12 @@ namespace {
     return qvsim::newResbufNode(type);
 }
 
-// A string the node holds outside its own storage, released with it.
+// A string the node holds outside its own storage, released with it. The address is
+// compared first: most strings of a list are in their own storage.
 bool ownsHeapString(resbuf* n)
 {
-    return qvsim::resValueKind(n->restype) == qvsim::ResValueKind::String && n->resval.rstring &&
-           !qvsim::hasInlineString(n);
+    return n->resval.rstring != qvsim::inlineStorageOf(n) &&
+           qvsim::resValueKind(n->restype) == qvsim::ResValueKind::String && n->resval.rstring;
 }
 
 // The release of a list with a string on the heap: each such string goes first.
@@ -412,6 +422,29 @@ bool ownsHeapString(resbuf* n)
 
 }  // namespace
 
+// Most lists hold no string on the heap: one walk finds the last node and the count,
+// and the whole list goes back to the pool with no call made; the first string found on
+// the heap sends the list the way that releases it. (Under AddressSanitizer each node is
+// then released on its own, and a heap string this walk missed would be reported as a
+// leak.)
+int qvsim::detail::releaseList(resbuf* list)
+{
+    resbuf* n = list;
+    long released = 1;
+    for (;;) {
+        if (ownsHeapString(n)) [[unlikely]]
+            return releaseWithCalls(list);
+        resbuf* next = n->rbnext;
+        if (!next)
+            break;
+        n = next;
+        ++released;
+    }
+    qvsim::giveList(list, n);
+    qvsim::accounting().resbufNodes -= released;
+    return ResultNormal;
+}
+
 resbuf* qvutNewRb(int type)
 {
     if (qvsim::detail::g_faultsActive) [[unlikely]]
@@ -423,10 +456,6 @@ int qvutRelRb(resbuf* list)
 {
     if (!list)
         return ResultNormal;
-    // Most lists hold no string on the heap: one walk finds the last node and the count,
-    // and the whole list goes back to the pool with no call made. (Under AddressSanitizer
-    // each node is then released on its own, and a heap string this walk missed would be
-    // reported as a leak.)
     // A one-node list of a coordinate system (two for every translation a module asks
     // for) holds a number or a name, never a string.
     if (!list->rbnext && (list->restype == TypeShort || list->restype == TypeEntityName)) {
@@ -434,17 +463,10 @@ int qvutRelRb(resbuf* list)
         --qvsim::accounting().resbufNodes;
         return ResultNormal;
     }
-    resbuf* last = list;
-    long released = 1;
-    bool heap = ownsHeapString(list);
-    for (resbuf* n = list->rbnext; n; n = n->rbnext) {
-        last = n;
-        ++released;
-        heap = heap || ownsHeapString(n);
-    }
-    if (heap) [[unlikely]]
-        return releaseWithCalls(list);
-    qvsim::giveList(list, last);
-    qvsim::accounting().resbufNodes -= released;
-    return ResultNormal;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Most often the entity list made last, which its shape knows best.
+    if (const qvsim::ListShape* shape = qvsim::g_lastShape)
+        return shape->release(list);
+#endif
+    return qvsim::detail::releaseList(list);
 }

@@ -223,10 +223,10 @@ Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
         return Qvhx::eNotApplicable;
     if (!isWriteEnabled())
         return Qvhx::eNotOpenForWrite;
-    if (Qvhx::ErrorStatus es = qvsim::checkTransform(*m_imp, xform); es != Qvhx::eOk)
+    // The change is noted once it is made: nothing on the way reads the open state.
+    if (Qvhx::ErrorStatus es = qvsim::transformIfAccepted(*m_imp, xform); es != Qvhx::eOk)
         return es;
     qvsim::beginChange(this, false);
-    qvsim::transformRecord(*m_imp, xform);
     return Qvhx::eOk;
 }
 

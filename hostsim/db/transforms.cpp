@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/value_checks.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/geometry/mtext_codes.h"
 
@@ -232,6 +233,54 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
         break;
     }
     }
+}
+
+namespace {
+
+bool isTextKind(EntityKind kind)
+{
+    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition || kind == EntityKind::Attribute;
+}
+
+// What checkTransform and transformRecord make of a matrix that only scales by a positive
+// factor and moves (keepsDirections), for a text: such a matrix is affine once its
+// diagonal and its moves are finite, and it is never a reflection, never scales unevenly;
+// when it is not singular it is accepted unless a result would not be finite. Each point
+// is worked out once, for the check and for the change.
+Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
+{
+    const auto& e = m.entry;
+    if (!std::isfinite(e[0][0]) || !std::isfinite(e[0][3]) || !std::isfinite(e[1][3]) || !std::isfinite(e[2][3]) ||
+        e[3][0] != 0.0 || e[3][1] != 0.0 || e[3][2] != 0.0 || e[3][3] != 1.0)
+        return Qvhx::eInvalidInput;
+    // A move's scale is the length of (1, 0, 0), 1 exactly, and it is never singular.
+    const bool moves = e[0][0] == 1.0;
+    if (!moves && m.isSingular())
+        return Qvhx::eCannotBeSingular;
+    const double s = moves ? 1.0 : m.scale();
+    QvGePoint3d position = t.position, alignment = t.alignment;
+    position.transformBy(m);
+    alignment.transformBy(m);
+    const double height = t.height * s, thickness = t.thickness * s;
+    if (!isFinitePoint(position) || !isFinitePoint(alignment) || !std::isfinite(height) || !std::isfinite(thickness))
+        return Qvhx::eInvalidInput;
+    t.position = position;
+    t.alignment = alignment;
+    t.height = height;
+    t.thickness = thickness;
+    return Qvhx::eOk;
+}
+
+}  // namespace
+
+Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m)
+{
+    if (isTextKind(record.kind) && keepsDirections(m))
+        return scaleOrMoveText(asTextRecord(record), m);
+    const Qvhx::ErrorStatus es = checkTransform(record, m);
+    if (es == Qvhx::eOk)
+        transformRecord(record, m);
+    return es;
 }
 
 QvGeMatrix3d blockTransformOf(const InsertRecord& b, const Database* db)

@@ -94,8 +94,23 @@ public:
     int findLayer(std::wstring_view name) const;
     int findStyle(std::wstring_view name) const;
     int findBlock(std::wstring_view name) const;
-    const Layer* layerOf(NameRef name) const;
-    const TextStyle* styleOf(NameRef name) const;
+    // Records hold the table's own spelling, so the entry is found by its pointer, inline
+    // (every open for write asks for the layer, every measure for the style); a name of
+    // another spelling is looked up by its characters.
+    const Layer* layerOf(NameRef name) const
+    {
+        for (const Layer& e : m_layers)
+            if (e.name == name && name)
+                return &e;
+        return layerBySpelling(name);
+    }
+    const TextStyle* styleOf(NameRef name) const
+    {
+        for (const TextStyle& e : m_styles)
+            if (e.name == name && name)
+                return &e;
+        return styleBySpelling(name);
+    }
     const BlockDefinition* blockOf(NameRef name) const;
     // Adds a table entry unless one of that name exists; answers its position.
     int addLayer(std::wstring_view name, bool locked = false);
@@ -176,6 +191,8 @@ public:
     void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
 
 private:
+    const Layer* layerBySpelling(NameRef name) const;
+    const TextStyle* styleBySpelling(NameRef name) const;
     std::uint32_t m_serial;
     std::vector<Layer> m_layers;
     std::vector<TextStyle> m_styles;

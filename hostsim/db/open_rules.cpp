@@ -14,6 +14,18 @@ namespace qvsim {
 
 namespace {
 
+// Whether a record's class derives from `cls`. Every record is an entity, and the
+// entity class is what a module asks for most (the typed form of an open for
+// QvDbEntity): that answer needs no walk up the classes.
+bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
+{
+    static const QvRxClass* const entity = QvDbEntity::desc();
+    return cls == entity || classForKind(rec.kind)->isDerivedFrom(cls);
+}
+
+// The fault of an open in `mode` (openFault), told apart with no call.
+Fault openFaultOf(QvDb::OpenMode mode) { return mode == QvDb::kForWrite ? Fault::OpenForWrite : Fault::OpenForRead; }
+
 Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                              QvDb::OpenMode mode, bool openErased)
 {
@@ -29,10 +41,10 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
         return Qvhx::eNotImplemented;
     if (mode != QvDb::kForRead && mode != QvDb::kForWrite)
         return Qvhx::eInvalidInput;
-    if (cls && !classForKind(rec->kind)->isDerivedFrom(cls))
+    if (cls && !isOfClass(*rec, cls))
         return Qvhx::eNotThatKindOfClass;
 
-    QvDbObject* wrapper = wrapperFor(*rec);
+    QvDbObject* wrapper = rec->id.wrapper ? rec->id.wrapper : wrapperFor(*rec);
     OpenState& st = rec->id.open;
     Database& db = *rec->id.db;
     if (mode == QvDb::kForWrite) {
@@ -97,7 +109,7 @@ Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFault(mode)))
+    if (qvsim::faultHit(qvsim::openFaultOf(mode)))
         return qvsim::refusedOpen(obj, mode);
     return qvsim::openRecord(obj, id, nullptr, mode, openErased);
 }
@@ -105,7 +117,7 @@ Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMo
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                  QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFault(mode)))
+    if (qvsim::faultHit(qvsim::openFaultOf(mode)))
         return qvsim::refusedOpen(obj, mode);
     if (!cls) {
         obj = nullptr;

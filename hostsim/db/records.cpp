@@ -84,12 +84,6 @@ std::wstring_view typeNameViewOf(const QvDbImpObject& r)
 // Every view typeNameViewOf gives ends at a terminating zero.
 const wchar_t* typeNameOf(const QvDbImpObject& r) { return typeNameViewOf(r).data(); }
 
-bool isSingleLineText(EntityKind kind)
-{
-    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition ||
-           kind == EntityKind::Attribute;
-}
-
 namespace {
 
 struct NameHash {

@@ -35,7 +35,11 @@ enum class EntityKind : std::uint8_t {
 // "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "RTEXT", "INSERT", "LINE"; "" for Opaque, whose
 // records carry their own name (typeNameOf).
 const wchar_t* kindName(EntityKind kind);
-bool isSingleLineText(EntityKind kind);
+// TEXT, ATTDEF or ATTRIB; asked on every close of an object open for write.
+inline bool isSingleLineText(EntityKind kind)
+{
+    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition || kind == EntityKind::Attribute;
+}
 
 struct MemberOrder;
 

@@ -237,11 +237,6 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
 
 namespace {
 
-bool isTextKind(EntityKind kind)
-{
-    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition || kind == EntityKind::Attribute;
-}
-
 // What checkTransform and transformRecord make of a matrix that only scales by a positive
 // factor and moves (keepsDirections), for a text: such a matrix is affine once its
 // diagonal and its moves are finite, and it is never a reflection, never scales unevenly;
@@ -275,7 +270,7 @@ Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
 
 Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m)
 {
-    if (isTextKind(record.kind) && keepsDirections(m))
+    if (isSingleLineText(record.kind) && keepsDirections(m))
         return scaleOrMoveText(asTextRecord(record), m);
     const Qvhx::ErrorStatus es = checkTransform(record, m);
     if (es == Qvhx::eOk)

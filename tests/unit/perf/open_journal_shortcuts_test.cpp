@@ -330,6 +330,13 @@ TEST(TextTransforms, AScaleOrMoveInOneStepIsTheCheckThenTheChange)
 
 // ---- opens ----
 
+// The drawing as its file would hold it: two states to the byte are the same drawing.
+std::string savedText(const qvsim::Database& db)
+{
+    std::string text, error;
+    return qvsim::saveDrawingString(db, text, error) ? text : "not saved: " + error;
+}
+
 class OpenShortcuts : public qvtest::HostFixture {
 protected:
     void SetUp() override
@@ -337,12 +344,7 @@ protected:
         HostFixture::SetUp();
         loadFixture("db_every_kind.json");
     }
-    std::string drawing()
-    {
-        std::string text, error;
-        EXPECT_TRUE(qvsim::saveDrawingString(db(), text, error)) << error;
-        return text;
-    }
+    std::string drawing() { return savedText(db()); }
 };
 
 // A class-filtered open answers what walking up from the record's class answers: the

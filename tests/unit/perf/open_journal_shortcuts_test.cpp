@@ -281,6 +281,7 @@ std::vector<NamedMatrix> matrices()
         {"scale 2", QvGeMatrix3d::scaling(2.0, base)},
         {"scale 0.5 about the origin", QvGeMatrix3d::scaling(0.5, QvGePoint3d::kOrigin)},
         {"scale 1e-5, singular", QvGeMatrix3d::scaling(1e-5, base)},
+        {"a singular scale with an endless move", withEntry(QvGeMatrix3d::scaling(1e-5, base), 2, 3, inf)},
         {"scale 1e-4, at the edge", QvGeMatrix3d::scaling(1e-4, base)},
         {"scale just above 1e-4", QvGeMatrix3d::scaling(1.0000001e-4, base)},
         {"scale 1e102", QvGeMatrix3d::scaling(1e102, base)},
@@ -308,6 +309,12 @@ TEST(TextTransforms, AScaleOrMoveInOneStepIsTheCheckThenTheChange)
         qvsim::asTextRecord(*far).position = QvGePoint3d(1.7e308, -1.7e308, 0.0);
         qvsim::asTextRecord(*far).thickness = 1e307;
         records.push_back(std::move(far));
+    }
+    {
+        auto thick = oddText(EntityKind::Attribute);
+        qvsim::asTextRecord(*thick).thickness = -1e307;  // only its thickness overflows when scaled
+        qvsim::asTextRecord(*thick).position.z = 0.0;
+        records.push_back(std::move(thick));
     }
     records.push_back(qvsim::newRecord(EntityKind::MText));
     records.push_back(qvsim::newRecord(EntityKind::Line));

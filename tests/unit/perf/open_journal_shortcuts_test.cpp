@@ -423,6 +423,10 @@ TEST_F(OpenShortcuts, ObjectsOpenForWriteTogetherComeBackWhole)
     ASSERT_EQ(b->isWriteEnabled(), false);
     ASSERT_EQ(a->setRotation(1.0), Qvhx::eOk);
     a->close();
+    // Each copy waited only until the next object was closed: the second text and the
+    // block reference are compacted, the first text and the attributes still wait.
+    EXPECT_EQ(db().undoState().active->entryStarts.size(), 2u);
+    EXPECT_EQ(db().undoState().active->heldCopies(), 3u);
     // The first again, after another object was copied and compacted.
     ASSERT_EQ(qvdbOpenObject(b, idOf("1B"), QvDb::kForWrite), Qvhx::eOk);
     ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);

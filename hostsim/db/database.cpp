@@ -251,7 +251,7 @@ void Database::setErased(QvDbImpObject& record, bool erased)
     record.erased = erased;
 }
 
-void Database::willModify(QvDbImpObject& record) { journalBeforeChange(*this, record); }
+void Database::keepEarlierState(QvDbImpObject& record) { journalBeforeChange(*this, record); }
 
 std::unique_ptr<QvDbImpObject> Database::detachRecord(std::uint32_t index)
 {

@@ -162,8 +162,14 @@ public:
     ExtraFieldsPtr extra;
 
     // ---- undo (hostsim/db/undo.h) ----
-    // Called before an object's state changes: keeps its earlier state for the running command.
-    void willModify(QvDbImpObject& record);
+    // Called before an object's state changes: keeps its earlier state for the running
+    // command. Answered inline when there is none, or the command holds it already (the
+    // running journal's serial is the last one given, commandSerial).
+    void willModify(QvDbImpObject& record)
+    {
+        if (m_undo.active && record.id.db == this && record.id.journaledIn != m_undo.commandSerial)
+            keepEarlierState(record);
+    }
     struct UndoState {
         std::unique_ptr<UndoJournal> active;              // the running command's journal
         std::deque<std::unique_ptr<UndoJournal>> done;    // finished commands, latest last
@@ -191,6 +197,7 @@ public:
     void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
 
 private:
+    void keepEarlierState(QvDbImpObject& record);
     const Layer* layerBySpelling(NameRef name) const;
     const TextStyle* styleBySpelling(NameRef name) const;
     std::uint32_t m_serial;

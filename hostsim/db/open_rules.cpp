@@ -17,10 +17,15 @@ namespace {
 // Whether a record's class derives from `cls`. Every record is an entity, and the
 // entity class is what a module asks for most (the typed form of an open for
 // QvDbEntity): that answer needs no walk up the classes.
+// The entity class, once an open has asked for a class (the quick open below compares
+// with it; null until then).
+const QvRxClass* g_entityClass = nullptr;
+
 bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
 {
-    static const QvRxClass* const entity = QvDbEntity::desc();
-    return cls == entity || classForKind(rec.kind)->isDerivedFrom(cls);
+    if (!g_entityClass)
+        g_entityClass = QvDbEntity::desc();
+    return cls == g_entityClass || classForKind(rec.kind)->isDerivedFrom(cls);
 }
 
 // The fault of an open in `mode` (openFault), told apart with no call.
@@ -44,7 +49,7 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     if (cls && !isOfClass(*rec, cls))
         return Qvhx::eNotThatKindOfClass;
 
-    QvDbObject* wrapper = rec->id.wrapper ? rec->id.wrapper : wrapperFor(*rec);
+    QvDbObject* wrapper = wrapperFor(*rec);
     OpenState& st = rec->id.open;
     Database& db = *rec->id.db;
     if (mode == QvDb::kForWrite) {
@@ -72,23 +77,68 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     return Qvhx::eOk;
 }
 
+// Either form of qvdbOpenObject, every rule in its order (`classForm`: the form with a
+// class, which refuses a null one).
+[[gnu::noinline]] Qvhx::ErrorStatus openFully(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                                              QvDb::OpenMode mode, bool openErased, bool classForm)
+{
+    if (faultHit(openFaultOf(mode)))
+        return refusedOpen(obj, mode);
+    if (classForm && !cls) {
+        obj = nullptr;
+        return Qvhx::eInvalidInput;
+    }
+    return openRecord(obj, id, cls, mode, openErased);
+}
+
+// The open most calls make: for read, of a record that has its wrapper, with no class
+// or the entity class asked for, while no fault is armed or counted. It answers what
+// openFully answers, and every other open goes there; this one makes no call, and so
+// saves no registers.
+inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                                     QvDb::OpenMode mode, bool openErased, bool classForm)
+{
+    QvDbImpObject* rec = detail::g_faultsActive || mode != QvDb::kForRead ? nullptr : resolveObjectId(id);
+    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && (!cls || cls != g_entityClass)))
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    OpenState& st = rec->id.open;
+    if (st.writer || st.readers >= OpenState::kMaxReaders)
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    ++st.readers;
+    ++accounting().openObjects;
+    ++rec->id.db->openCount;
+    obj = rec->id.wrapper;
+    return Qvhx::eOk;
+}
+
+}  // namespace
+
+namespace {
+
+// The end of an open for write: apart from a reader's end, which then makes no call.
+[[gnu::noinline]] void endWriteOpen(QvDbImpObject& rec)
+{
+    OpenState& st = rec.id.open;
+    if (st.changed && st.relayout && isSingleLineText(rec.kind))
+        settleTextLayout(asTextRecord(rec), rec.id.db);
+    st.writer = false;
+    st.changed = false;
+    st.relayout = false;
+    journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
+    --accounting().openObjects;
+    --rec.id.db->openCount;
+}
+
 }  // namespace
 
 void endOpen(QvDbImpObject& rec)
 {
-    OpenState* st = &rec.id.open;
-    if (!st || !st->isOpen() || !rec.id.db)
+    OpenState& st = rec.id.open;
+    if (!st.isOpen() || !rec.id.db)
         return;
-    if (st->writer) {
-        if (st->changed && st->relayout && isSingleLineText(rec.kind))
-            settleTextLayout(asTextRecord(rec), rec.id.db);
-        st->writer = false;
-        st->changed = false;
-        st->relayout = false;
-        journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
-    } else {
-        --st->readers;
-    }
+    if (st.writer)
+        return endWriteOpen(rec);
+    --st.readers;
     --accounting().openObjects;
     --rec.id.db->openCount;
 }
@@ -109,19 +159,11 @@ Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFaultOf(mode)))
-        return qvsim::refusedOpen(obj, mode);
-    return qvsim::openRecord(obj, id, nullptr, mode, openErased);
+    return qvsim::openQuickly(obj, id, nullptr, mode, openErased, false);
 }
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                  QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFaultOf(mode)))
-        return qvsim::refusedOpen(obj, mode);
-    if (!cls) {
-        obj = nullptr;
-        return Qvhx::eInvalidInput;
-    }
-    return qvsim::openRecord(obj, id, cls, mode, openErased);
+    return qvsim::openQuickly(obj, id, cls, mode, openErased, true);
 }

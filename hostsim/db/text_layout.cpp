@@ -67,7 +67,7 @@ void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
         return;
     const double size = largestCoordinate(field.asVector());
     const double rounding = kPointUlps * unitAbove(size);
-    const double tolerance = std::fmax(kSettled * std::fabs(textHeight), rounding);
+    const double tolerance = larger(kSettled * std::fabs(textHeight), rounding);
     if (largestCoordinate(field - computed) > tolerance)
         field = computed;
 }

@@ -255,6 +255,8 @@ void journalObjectClosed(Database& db, QvDbImpObject& record)
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
         return;
+    if (j->waiting == record.id.index)
+        return;  // closed again, and nothing was compacted or copied since: as it was left
     if (!j->holdsCopyOf(record.id.index))
         return;  // added by the command: nothing earlier to compare with
     // Its copy waits for the next object opened for write, or the command's end; one

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "host/qvdb.h"
+#include "hostsim/base/accounting.h"
+#include "hostsim/faults/faults.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
@@ -376,6 +378,87 @@ TEST_F(OpenShortcuts, AClassFilterAnswersWhatTheClassWalkAnswers)
                 obj->close();
         }
     }
+    expectNothingHeld();
+}
+
+// Opens for read are answered inline unless something stands in the way: every case
+// that turns aside must answer what the rules say, and the quick one must count as the
+// rules count (readers, open objects, the drawing's opens, fault calls).
+TEST_F(OpenShortcuts, QuickOpensForReadAnswerAsTheRulesDo)
+{
+    const QvDbObjectId text = idOf("1A");
+    QvDbImpObject& rec = *qvsim::resolveObjectId(text);
+    auto openOnce = [&](QvDbObjectId id, QvDb::OpenMode mode, bool erased = false) {
+        QvDbObject* obj = nullptr;
+        const Qvhx::ErrorStatus es = qvdbOpenObject(obj, id, mode, erased);
+        EXPECT_EQ(obj != nullptr, es == Qvhx::eOk);
+        if (obj)
+            obj->close();
+        return es;
+    };
+    auto openAs = [&](const QvRxClass* cls) {
+        QvDbObject* obj = nullptr;
+        const Qvhx::ErrorStatus es = qvdbOpenObject(obj, text, cls, QvDb::kForRead);
+        EXPECT_EQ(obj != nullptr, es == Qvhx::eOk);
+        if (obj)
+            obj->close();
+        return es;
+    };
+
+    EXPECT_EQ(openOnce(QvDbObjectId::kNull, QvDb::kForRead), Qvhx::eNullObjectId);
+    EXPECT_EQ(openOnce(text, QvDb::kForNotify), Qvhx::eNotImplemented);
+    EXPECT_EQ(openOnce(text, static_cast<QvDb::OpenMode>(7)), Qvhx::eInvalidInput);
+    EXPECT_EQ(openAs(nullptr), Qvhx::eInvalidInput);
+    EXPECT_EQ(openAs(QvDbMText::desc()), Qvhx::eNotThatKindOfClass);
+    EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eOk);
+
+    db().setErased(rec, true);
+    EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eWasErased);
+    EXPECT_EQ(openOnce(text, QvDb::kForRead, true), Qvhx::eOk);
+    db().setErased(rec, false);
+
+    QvDbObject* writer = nullptr;
+    ASSERT_EQ(qvdbOpenObject(writer, text, QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eWasOpenedForWrite);
+    EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eWasOpenedForWrite);
+    writer->close();
+
+    // Readers up to the most, counted as they come.
+    std::vector<QvDbObject*> readers;
+    const std::int64_t opensBefore = db().openCount;
+    for (int i = 0; i < qvsim::OpenState::kMaxReaders; ++i) {
+        QvDbObject* obj = nullptr;
+        ASSERT_EQ(qvdbOpenObject(obj, text, i % 2 ? QvDbEntity::desc() : QvDbText::desc(), QvDb::kForRead),
+                  Qvhx::eOk);
+        readers.push_back(obj);
+    }
+    EXPECT_EQ(rec.id.open.readers, qvsim::OpenState::kMaxReaders);
+    EXPECT_EQ(db().openCount, opensBefore + qvsim::OpenState::kMaxReaders);
+    EXPECT_EQ(qvsim::accounting().openObjects, qvsim::OpenState::kMaxReaders);
+    EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eAtMaxReaders);
+    for (QvDbObject* obj : readers)
+        obj->close();
+    EXPECT_EQ(db().openCount, opensBefore);
+
+    // A record that was never opened has no wrapper yet.
+    auto fresh = qvsim::newRecord(EntityKind::Line);
+    QvDbImpObject* added = db().appendToModelSpace(std::move(fresh));
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->id.wrapper, nullptr);
+    QvDbObject* obj = nullptr;
+    ASSERT_EQ(qvdbOpenObject(obj, qvsim::objectIdOf(*added), QvDb::kForRead), Qvhx::eOk);
+    EXPECT_EQ(obj, added->id.wrapper);
+    obj->close();
+
+    // Counted while faults count, and refused when armed.
+    qvsim::countFaultCalls();
+    EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eOk);
+    EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eOk);
+    EXPECT_EQ(qvsim::faultCalls(qvsim::Fault::OpenForRead), 2);
+    qvsim::armFault(qvsim::Fault::OpenForRead, 2);
+    EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eOk);
+    EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eWasOpenedForWrite) << "the armed call fails as a refused read";
+    qvsim::disarmFaults();
     expectNothingHeld();
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "hostsim/db/database.h"
-#include "hostsim/db/value_checks.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/geometry/mtext_codes.h"
 
@@ -237,6 +236,14 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
 
 namespace {
 
+// Whether every value is finite, with no branch for each: x - x is 0 for a finite x and
+// NaN for an infinity or a NaN, and a sum that takes a NaN stays NaN.
+template <class... D>
+bool allFinite(D... v)
+{
+    return ((v - v) + ...) == 0.0;
+}
+
 // What checkTransform and transformRecord make of a matrix that only scales by a positive
 // factor and moves (keepsDirections), for a text: such a matrix is affine once its
 // diagonal and its moves are finite, and it is never a reflection, never scales unevenly;
@@ -245,8 +252,8 @@ namespace {
 Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
 {
     const auto& e = m.entry;
-    if (!std::isfinite(e[0][0]) || !std::isfinite(e[0][3]) || !std::isfinite(e[1][3]) || !std::isfinite(e[2][3]) ||
-        e[3][0] != 0.0 || e[3][1] != 0.0 || e[3][2] != 0.0 || e[3][3] != 1.0)
+    if (!allFinite(e[0][0], e[0][3], e[1][3], e[2][3]) || e[3][0] != 0.0 || e[3][1] != 0.0 || e[3][2] != 0.0 ||
+        e[3][3] != 1.0)
         return Qvhx::eInvalidInput;
     // A move's scale is the length of (1, 0, 0), 1 exactly, and it is never singular.
     const bool moves = e[0][0] == 1.0;
@@ -257,7 +264,7 @@ Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
     position.transformBy(m);
     alignment.transformBy(m);
     const double height = t.height * s, thickness = t.thickness * s;
-    if (!isFinitePoint(position) || !isFinitePoint(alignment) || !std::isfinite(height) || !std::isfinite(thickness))
+    if (!allFinite(position.x, position.y, position.z, alignment.x, alignment.y, alignment.z, height, thickness))
         return Qvhx::eInvalidInput;
     t.position = position;
     t.alignment = alignment;

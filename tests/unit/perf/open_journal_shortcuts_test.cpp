@@ -99,7 +99,9 @@ void referenceDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObje
 void expectSameJournal(const UndoJournal& got, const UndoJournal& want)
 {
     ASSERT_EQ(got.changes.size(), want.changes.size());
-    EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
+    if (!got.changes.empty()) {
+        EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
+    }
     EXPECT_EQ(got.entryStarts, want.entryStarts);
     EXPECT_EQ(got.texts, want.texts);
     EXPECT_EQ(got.extras, want.extras);

@@ -14,13 +14,13 @@ namespace qvsim {
 
 namespace {
 
-// Whether a record's class derives from `cls`. Every record is an entity, and the
-// entity class is what a module asks for most (the typed form of an open for
-// QvDbEntity): that answer needs no walk up the classes.
 // The entity class, once an open has asked for a class (the quick open below compares
 // with it; null until then).
 const QvRxClass* g_entityClass = nullptr;
 
+// Whether a record's class derives from `cls`. Every record is an entity, and the
+// entity class is what a module asks for most (the typed form of an open for
+// QvDbEntity): that answer needs no walk up the classes.
 bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
 {
     if (!g_entityClass)
@@ -110,10 +110,6 @@ inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const Qv
     obj = rec->id.wrapper;
     return Qvhx::eOk;
 }
-
-}  // namespace
-
-namespace {
 
 // The end of an open for write: apart from a reader's end, which then makes no call.
 [[gnu::noinline]] void endWriteOpen(QvDbImpObject& rec)

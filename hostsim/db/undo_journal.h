@@ -3,8 +3,8 @@
 //
 // A journal is an exchange: applying it swaps the values it holds with the drawing's,
 // so the same journal undoes (applied latest entry first) and then redoes (applied in
-// order). While a command runs, an object being changed has a full copy of its earlier
-// state (`latest` or `pending`); once the object is closed and another object is opened for
+// order). While a command runs, an object being changed has a copy of its earlier state
+// (`latest` or `pending`); once the object is closed and another object is opened for
 // write (or the command ends) the copy is compared with the object and only the
 // differing fields stay.
 #pragma once
@@ -63,7 +63,7 @@ struct UndoJournal {
     // only the parts the command changed (swapped like the fields).
     DrawingWideState wide;
 
-    // While recording: full earlier copies of objects being changed, by record index.
+    // While recording: earlier copies of objects being changed, by record index.
     // The copy made last is held in `latest` instead (a command changes one object at a
     // time, thousands in a row): while it is there no hash is taken for it, and once it
     // is compacted its storage waits there for the next object of the same class, so

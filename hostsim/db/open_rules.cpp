@@ -18,6 +18,12 @@ namespace {
 // with it; null until then).
 const QvRxClass* g_entityClass = nullptr;
 
+bool isOnLockedLayer(const QvDbImpObject& rec)
+{
+    const Layer* layer = rec.id.db->layerOf(rec.layer);
+    return layer && layer->locked;
+}
+
 // Whether a record's class derives from `cls`. Every record is an entity, and the
 // entity class is what a module asks for most (the typed form of an open for
 // QvDbEntity): that answer needs no walk up the classes.
@@ -30,6 +36,19 @@ bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
 
 // The fault of an open in `mode` (openFault), told apart with no call.
 Fault openFaultOf(QvDb::OpenMode mode) { return mode == QvDb::kForWrite ? Fault::OpenForWrite : Fault::OpenForRead; }
+
+// Whether a record open for write by nobody may be opened for write: no readers, and not
+// on a locked layer.
+bool writableNow(const QvDbImpObject& rec) { return rec.id.open.readers == 0 && !isOnLockedLayer(rec); }
+
+// An open for write that every rule allowed: undo keeps the state before the first one.
+void beginWriteOpen(QvDbImpObject& rec)
+{
+    rec.id.db->willModify(rec);
+    rec.id.open.writer = true;
+    rec.id.open.changed = false;
+    rec.id.open.relayout = false;
+}
 
 Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                              QvDb::OpenMode mode, bool openErased)
@@ -57,13 +76,9 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
             return Qvhx::eWasOpenedForWrite;
         if (st.readers > 0)
             return Qvhx::eWasOpenedForRead;
-        const Layer* layer = db.layerOf(rec->layer);
-        if (layer && layer->locked)
+        if (isOnLockedLayer(*rec))
             return Qvhx::eOnLockedLayer;
-        db.willModify(*rec);  // undo keeps the state before the first write open
-        st.writer = true;
-        st.changed = false;
-        st.relayout = false;
+        beginWriteOpen(*rec);
     } else {
         if (st.writer)
             return Qvhx::eWasOpenedForWrite;
@@ -91,18 +106,37 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     return openRecord(obj, id, cls, mode, openErased);
 }
 
-// The open most calls make: for read, of a record that has its wrapper, with no class
-// or the entity class asked for, while no fault is armed or counted. It answers what
-// openFully answers, and every other open goes there; this one makes no call, and so
-// saves no registers.
+// The quick open below for write, once nobody has the record open for write: apart, so
+// that an open for read saves no registers for the layer's and the journal's calls.
+[[gnu::noinline]] Qvhx::ErrorStatus openForWriteQuickly(QvDbObject*& obj, QvDbImpObject& rec, QvDbObjectId id,
+                                                        const QvRxClass* cls, bool openErased, bool classForm)
+{
+    if (!writableNow(rec))
+        return openFully(obj, id, cls, QvDb::kForWrite, openErased, classForm);
+    beginWriteOpen(rec);
+    ++accounting().openObjects;
+    ++rec.id.db->openCount;
+    obj = rec.id.wrapper;
+    return Qvhx::eOk;
+}
+
+// The opens most calls make: of a record that has its wrapper, with no class or the
+// entity class asked for, while no fault is armed or counted. They answer what openFully
+// answers, and every other open goes there; one for read makes no call, and so saves no
+// registers.
 inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                      QvDb::OpenMode mode, bool openErased, bool classForm)
 {
-    QvDbImpObject* rec = detail::g_faultsActive || mode != QvDb::kForRead ? nullptr : resolveObjectId(id);
+    const bool plainMode = mode == QvDb::kForRead || mode == QvDb::kForWrite;
+    QvDbImpObject* rec = detail::g_faultsActive || !plainMode ? nullptr : resolveObjectId(id);
     if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && (!cls || cls != g_entityClass)))
         return openFully(obj, id, cls, mode, openErased, classForm);
     OpenState& st = rec->id.open;
-    if (st.writer || st.readers >= OpenState::kMaxReaders)
+    if (st.writer)
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    if (mode == QvDb::kForWrite)
+        return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
+    if (st.readers >= OpenState::kMaxReaders)
         return openFully(obj, id, cls, mode, openErased, classForm);
     ++st.readers;
     ++accounting().openObjects;

@@ -452,11 +452,26 @@ TEST_F(OpenShortcuts, QuickOpensForReadAnswerAsTheRulesDo)
     EXPECT_EQ(obj, added->id.wrapper);
     obj->close();
 
+    // Opens for write: refused while read, while written, on a locked layer; counted once.
+    QvDbObject* reader = nullptr;
+    ASSERT_EQ(qvdbOpenObject(reader, text, QvDb::kForRead), Qvhx::eOk);
+    EXPECT_EQ(openOnce(text, QvDb::kForWrite), Qvhx::eWasOpenedForRead);
+    reader->close();
+    ASSERT_EQ(qvdbOpenObject(writer, text, QvDbEntity::desc(), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_TRUE(writer->isWriteEnabled());
+    EXPECT_EQ(db().openCount, opensBefore + 1);
+    EXPECT_EQ(openOnce(text, QvDb::kForWrite), Qvhx::eWasOpenedForWrite);
+    writer->close();
+    EXPECT_EQ(openOnce(idOf("1E"), QvDb::kForWrite), Qvhx::eOnLockedLayer);
+    EXPECT_EQ(openOnce(idOf("1E"), QvDb::kForRead), Qvhx::eOk);
+
     // Counted while faults count, and refused when armed.
     qvsim::countFaultCalls();
     EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eOk);
     EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eOk);
     EXPECT_EQ(qvsim::faultCalls(qvsim::Fault::OpenForRead), 2);
+    EXPECT_EQ(openOnce(text, QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(qvsim::faultCalls(qvsim::Fault::OpenForWrite), 1);
     qvsim::armFault(qvsim::Fault::OpenForRead, 2);
     EXPECT_EQ(openOnce(text, QvDb::kForRead), Qvhx::eOk);
     EXPECT_EQ(openAs(QvDbEntity::desc()), Qvhx::eWasOpenedForWrite) << "the armed call fails as a refused read";

@@ -462,8 +462,8 @@ TEST_F(OpenShortcuts, QuickOpensForReadAnswerAsTheRulesDo)
     EXPECT_EQ(db().openCount, opensBefore + 1);
     EXPECT_EQ(openOnce(text, QvDb::kForWrite), Qvhx::eWasOpenedForWrite);
     writer->close();
+    EXPECT_EQ(openOnce(idOf("1E"), QvDb::kForRead), Qvhx::eOk);  // it has its wrapper from now on
     EXPECT_EQ(openOnce(idOf("1E"), QvDb::kForWrite), Qvhx::eOnLockedLayer);
-    EXPECT_EQ(openOnce(idOf("1E"), QvDb::kForRead), Qvhx::eOk);
 
     // Counted while faults count, and refused when armed.
     qvsim::countFaultCalls();

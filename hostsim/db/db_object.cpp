@@ -11,6 +11,7 @@
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/opaque_entity.h"
+#include "hostsim/db/open_counts.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/faults/fault_answers.h"
@@ -147,7 +148,10 @@ Qvhx::ErrorStatus QvDbObject::close()
         return Qvhx::eNotInDatabase;
     if (!m_imp->id.open.isOpen())
         return Qvhx::eWasNotOpenForRead;
-    qvsim::endOpen(*m_imp);
+    if (m_imp->id.open.writer)
+        qvsim::endOpen(*m_imp);
+    else
+        qvsim::endReadOpen(*m_imp);
     return Qvhx::eOk;
 }
 

@@ -5,6 +5,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/open_counts.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/db/text_layout.h"
@@ -168,9 +169,7 @@ void endOpen(QvDbImpObject& rec)
         return;
     if (st.writer)
         return endWriteOpen(rec);
-    --st.readers;
-    --accounting().openObjects;
-    --rec.id.db->openCount;
+    endReadOpen(rec);
 }
 
 Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)

@@ -383,10 +383,10 @@ TEST_F(OpenShortcuts, AClassFilterAnswersWhatTheClassWalkAnswers)
     expectNothingHeld();
 }
 
-// Opens for read are answered inline unless something stands in the way: every case
+// Opens are answered in few steps unless something stands in the way: every case
 // that turns aside must answer what the rules say, and the quick one must count as the
 // rules count (readers, open objects, the drawing's opens, fault calls).
-TEST_F(OpenShortcuts, QuickOpensForReadAnswerAsTheRulesDo)
+TEST_F(OpenShortcuts, QuickOpensAnswerAsTheRulesDo)
 {
     const QvDbObjectId text = idOf("1A");
     QvDbImpObject& rec = *qvsim::resolveObjectId(text);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/qvdb.h"
@@ -251,6 +252,32 @@ TEST(JournalEntries, AKeptCopyComparesEqualToItsRecord)
         qvsim::journalDifferences(j, 1, *storage, *record);
         EXPECT_TRUE(j.entryStarts.empty());
     }
+}
+
+// Type and layer names answered inline are the kinds' own names, each ending at its
+// terminating zero; an opaque entity's name as far as a C string of it reaches.
+TEST(RecordNames, TypeAndLayerNamesAreTheKindsAndTheTablesOwn)
+{
+    const std::pair<EntityKind, const wchar_t*> kinds[] = {
+        {EntityKind::Text, L"TEXT"},   {EntityKind::AttributeDefinition, L"ATTDEF"},
+        {EntityKind::Attribute, L"ATTRIB"}, {EntityKind::MText, L"MTEXT"},
+        {EntityKind::RText, L"RTEXT"}, {EntityKind::BlockReference, L"INSERT"},
+        {EntityKind::Line, L"LINE"}};
+    for (const auto& [kind, name] : kinds) {
+        auto r = qvsim::newRecord(kind);
+        const std::wstring_view view = qvsim::typeNameViewOf(*r);
+        EXPECT_EQ(view, name);
+        EXPECT_EQ(view.data()[view.size()], L'\0');
+        EXPECT_EQ(std::wstring_view(qvsim::kindName(kind)), name);
+        EXPECT_EQ(qvsim::typeNameOf(*r), view.data());
+    }
+    auto opaque = qvsim::newRecord(EntityKind::Opaque);
+    qvsim::asOpaqueRecord(*opaque).typeName = std::wstring(L"CIR\0CLE", 7);
+    EXPECT_EQ(qvsim::typeNameViewOf(*opaque), L"CIR");
+    opaque->layer = nullptr;
+    EXPECT_EQ(opaque->layerName(), L"");
+    opaque->layer = qvsim::internName(L"NOTES");
+    EXPECT_EQ(&opaque->layerName(), opaque->layer);
 }
 
 // ---- transforms: the one-step scale or move of a text against the check and the

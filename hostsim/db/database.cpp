@@ -140,8 +140,8 @@ Database::~Database()
 int Database::findLayer(std::wstring_view name) const { return findByName(m_layers, name); }
 int Database::findStyle(std::wstring_view name) const { return findByName(m_styles, name); }
 int Database::findBlock(std::wstring_view name) const { return findByName(m_blocks, name); }
-const Layer* Database::layerOf(NameRef name) const { return findByRef(m_layers, name); }
-const TextStyle* Database::styleOf(NameRef name) const { return findByRef(m_styles, name); }
+const Layer* Database::layerBySpelling(NameRef name) const { return findByRef(m_layers, name); }
+const TextStyle* Database::styleBySpelling(NameRef name) const { return findByRef(m_styles, name); }
 const BlockDefinition* Database::blockOf(NameRef name) const { return findByRef(m_blocks, name); }
 
 int Database::addLayer(std::wstring_view name, bool locked)
@@ -251,7 +251,7 @@ void Database::setErased(QvDbImpObject& record, bool erased)
     record.erased = erased;
 }
 
-void Database::willModify(QvDbImpObject& record) { journalBeforeChange(*this, record); }
+void Database::keepEarlierState(QvDbImpObject& record) { journalBeforeChange(*this, record); }
 
 std::unique_ptr<QvDbImpObject> Database::detachRecord(std::uint32_t index)
 {

@@ -94,8 +94,23 @@ public:
     int findLayer(std::wstring_view name) const;
     int findStyle(std::wstring_view name) const;
     int findBlock(std::wstring_view name) const;
-    const Layer* layerOf(NameRef name) const;
-    const TextStyle* styleOf(NameRef name) const;
+    // Records hold the table's own spelling, so the entry is found by its pointer, inline
+    // (every open for write asks for the layer, every measure for the style); a name of
+    // another spelling is looked up by its characters.
+    const Layer* layerOf(NameRef name) const
+    {
+        for (const Layer& e : m_layers)
+            if (e.name == name && name)
+                return &e;
+        return layerBySpelling(name);
+    }
+    const TextStyle* styleOf(NameRef name) const
+    {
+        for (const TextStyle& e : m_styles)
+            if (e.name == name && name)
+                return &e;
+        return styleBySpelling(name);
+    }
     const BlockDefinition* blockOf(NameRef name) const;
     // Adds a table entry unless one of that name exists; answers its position.
     int addLayer(std::wstring_view name, bool locked = false);
@@ -147,8 +162,14 @@ public:
     ExtraFieldsPtr extra;
 
     // ---- undo (hostsim/db/undo.h) ----
-    // Called before an object's state changes: keeps its earlier state for the running command.
-    void willModify(QvDbImpObject& record);
+    // Called before an object's state changes: keeps its earlier state for the running
+    // command. Answered inline when there is none, or the command holds it already (the
+    // running journal's serial is the last one given, commandSerial).
+    void willModify(QvDbImpObject& record)
+    {
+        if (m_undo.active && record.id.db == this && record.id.journaledIn != m_undo.commandSerial)
+            keepEarlierState(record);
+    }
     struct UndoState {
         std::unique_ptr<UndoJournal> active;              // the running command's journal
         std::deque<std::unique_ptr<UndoJournal>> done;    // finished commands, latest last
@@ -176,6 +197,9 @@ public:
     void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
 
 private:
+    void keepEarlierState(QvDbImpObject& record);
+    const Layer* layerBySpelling(NameRef name) const;
+    const TextStyle* styleBySpelling(NameRef name) const;
     std::uint32_t m_serial;
     std::vector<Layer> m_layers;
     std::vector<TextStyle> m_styles;

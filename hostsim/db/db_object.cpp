@@ -11,6 +11,7 @@
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/opaque_entity.h"
+#include "hostsim/db/open_counts.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/transforms.h"
 #include "hostsim/faults/fault_answers.h"
@@ -147,7 +148,10 @@ Qvhx::ErrorStatus QvDbObject::close()
         return Qvhx::eNotInDatabase;
     if (!m_imp->id.open.isOpen())
         return Qvhx::eWasNotOpenForRead;
-    qvsim::endOpen(*m_imp);
+    if (m_imp->id.open.writer)
+        qvsim::endOpen(*m_imp);
+    else
+        qvsim::endReadOpen(*m_imp);
     return Qvhx::eOk;
 }
 
@@ -223,10 +227,10 @@ Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
         return Qvhx::eNotApplicable;
     if (!isWriteEnabled())
         return Qvhx::eNotOpenForWrite;
-    if (Qvhx::ErrorStatus es = qvsim::checkTransform(*m_imp, xform); es != Qvhx::eOk)
+    // The change is noted once it is made: nothing on the way reads the open state.
+    if (Qvhx::ErrorStatus es = qvsim::transformIfAccepted(*m_imp, xform); es != Qvhx::eOk)
         return es;
     qvsim::beginChange(this, false);
-    qvsim::transformRecord(*m_imp, xform);
     return Qvhx::eOk;
 }
 

@@ -5,6 +5,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/open_counts.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/db/text_layout.h"
@@ -13,6 +14,42 @@
 namespace qvsim {
 
 namespace {
+
+// The entity class, once an open has asked for a class (the quick open below compares
+// with it; null until then).
+const QvRxClass* g_entityClass = nullptr;
+
+bool isOnLockedLayer(const QvDbImpObject& rec)
+{
+    const Layer* layer = rec.id.db->layerOf(rec.layer);
+    return layer && layer->locked;
+}
+
+// Whether a record's class derives from `cls`. Every record is an entity, and the
+// entity class is what a module asks for most (the typed form of an open for
+// QvDbEntity): that answer needs no walk up the classes.
+bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
+{
+    if (!g_entityClass)
+        g_entityClass = QvDbEntity::desc();
+    return cls == g_entityClass || classForKind(rec.kind)->isDerivedFrom(cls);
+}
+
+// The fault of an open in `mode` (openFault), told apart with no call.
+Fault openFaultOf(QvDb::OpenMode mode) { return mode == QvDb::kForWrite ? Fault::OpenForWrite : Fault::OpenForRead; }
+
+// Whether a record open for write by nobody may be opened for write: no readers, and not
+// on a locked layer.
+bool writableNow(const QvDbImpObject& rec) { return rec.id.open.readers == 0 && !isOnLockedLayer(rec); }
+
+// An open for write that every rule allowed: undo keeps the state before the first one.
+void beginWriteOpen(QvDbImpObject& rec)
+{
+    rec.id.db->willModify(rec);
+    rec.id.open.writer = true;
+    rec.id.open.changed = false;
+    rec.id.open.relayout = false;
+}
 
 Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                              QvDb::OpenMode mode, bool openErased)
@@ -29,7 +66,7 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
         return Qvhx::eNotImplemented;
     if (mode != QvDb::kForRead && mode != QvDb::kForWrite)
         return Qvhx::eInvalidInput;
-    if (cls && !classForKind(rec->kind)->isDerivedFrom(cls))
+    if (cls && !isOfClass(*rec, cls))
         return Qvhx::eNotThatKindOfClass;
 
     QvDbObject* wrapper = wrapperFor(*rec);
@@ -40,13 +77,9 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
             return Qvhx::eWasOpenedForWrite;
         if (st.readers > 0)
             return Qvhx::eWasOpenedForRead;
-        const Layer* layer = db.layerOf(rec->layer);
-        if (layer && layer->locked)
+        if (isOnLockedLayer(*rec))
             return Qvhx::eOnLockedLayer;
-        db.willModify(*rec);  // undo keeps the state before the first write open
-        st.writer = true;
-        st.changed = false;
-        st.relayout = false;
+        beginWriteOpen(*rec);
     } else {
         if (st.writer)
             return Qvhx::eWasOpenedForWrite;
@@ -60,25 +93,83 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     return Qvhx::eOk;
 }
 
+// Either form of qvdbOpenObject, every rule in its order (`classForm`: the form with a
+// class, which refuses a null one).
+[[gnu::noinline]] Qvhx::ErrorStatus openFully(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                                              QvDb::OpenMode mode, bool openErased, bool classForm)
+{
+    if (faultHit(openFaultOf(mode)))
+        return refusedOpen(obj, mode);
+    if (classForm && !cls) {
+        obj = nullptr;
+        return Qvhx::eInvalidInput;
+    }
+    return openRecord(obj, id, cls, mode, openErased);
+}
+
+// The quick open below for write, once nobody has the record open for write: apart, so
+// that an open for read saves no registers for the layer's and the journal's calls.
+[[gnu::noinline]] Qvhx::ErrorStatus openForWriteQuickly(QvDbObject*& obj, QvDbImpObject& rec, QvDbObjectId id,
+                                                        const QvRxClass* cls, bool openErased, bool classForm)
+{
+    if (!writableNow(rec))
+        return openFully(obj, id, cls, QvDb::kForWrite, openErased, classForm);
+    beginWriteOpen(rec);
+    ++accounting().openObjects;
+    ++rec.id.db->openCount;
+    obj = rec.id.wrapper;
+    return Qvhx::eOk;
+}
+
+// The opens most calls make: of a record that has its wrapper, with no class or the
+// entity class asked for, while no fault is armed or counted. They answer what openFully
+// answers, and every other open goes there; one for read makes no call, and so saves no
+// registers.
+inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
+                                     QvDb::OpenMode mode, bool openErased, bool classForm)
+{
+    const bool plainMode = mode == QvDb::kForRead || mode == QvDb::kForWrite;
+    QvDbImpObject* rec = detail::g_faultsActive || !plainMode ? nullptr : resolveObjectId(id);
+    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && (!cls || cls != g_entityClass)))
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    OpenState& st = rec->id.open;
+    if (st.writer)
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    if (mode == QvDb::kForWrite)
+        return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
+    if (st.readers >= OpenState::kMaxReaders)
+        return openFully(obj, id, cls, mode, openErased, classForm);
+    ++st.readers;
+    ++accounting().openObjects;
+    ++rec->id.db->openCount;
+    obj = rec->id.wrapper;
+    return Qvhx::eOk;
+}
+
+// The end of an open for write: apart from a reader's end, which then makes no call.
+[[gnu::noinline]] void endWriteOpen(QvDbImpObject& rec)
+{
+    OpenState& st = rec.id.open;
+    if (st.changed && st.relayout && isSingleLineText(rec.kind))
+        settleTextLayout(asTextRecord(rec), rec.id.db);
+    st.writer = false;
+    st.changed = false;
+    st.relayout = false;
+    journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
+    --accounting().openObjects;
+    --rec.id.db->openCount;
+}
+
 }  // namespace
 
 void endOpen(QvDbImpObject& rec)
 {
-    OpenState* st = &rec.id.open;
-    if (!st || !st->isOpen() || !rec.id.db)
+    OpenState& st = rec.id.open;
+    if (!st.isOpen() || !rec.id.db)
         return;
-    if (st->writer) {
-        if (st->changed && st->relayout && isSingleLineText(rec.kind))
-            settleTextLayout(asTextRecord(rec), rec.id.db);
-        st->writer = false;
-        st->changed = false;
-        st->relayout = false;
-        journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
-    } else {
-        --st->readers;
-    }
-    --accounting().openObjects;
-    --rec.id.db->openCount;
+    if (st.writer)
+        return endWriteOpen(rec);
+    endReadOpen(rec);
 }
 
 Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
@@ -97,19 +188,11 @@ Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFault(mode)))
-        return qvsim::refusedOpen(obj, mode);
-    return qvsim::openRecord(obj, id, nullptr, mode, openErased);
+    return qvsim::openQuickly(obj, id, nullptr, mode, openErased, false);
 }
 
 Qvhx::ErrorStatus qvdbOpenObject(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                  QvDb::OpenMode mode, bool openErased)
 {
-    if (qvsim::faultHit(qvsim::openFault(mode)))
-        return qvsim::refusedOpen(obj, mode);
-    if (!cls) {
-        obj = nullptr;
-        return Qvhx::eInvalidInput;
-    }
-    return qvsim::openRecord(obj, id, cls, mode, openErased);
+    return qvsim::openQuickly(obj, id, cls, mode, openErased, true);
 }

@@ -43,10 +43,10 @@ QvDbImpObject& QvDbImpObject::operator=(const QvDbImpObject& o)
     return *this;
 }
 
-const std::wstring& QvDbImpObject::layerName() const
+const std::wstring& QvDbImpObject::noLayerName()
 {
     static const std::wstring none;
-    return layer ? *layer : none;
+    return none;
 }
 
 namespace qvsim {
@@ -54,28 +54,18 @@ namespace qvsim {
 namespace {
 
 // The names as views of string literals, their lengths known when the host is
-// compiled; each is followed by its terminating zero.
+// compiled; each is followed by its terminating zero. "" for Opaque.
 std::wstring_view kindNameView(EntityKind kind)
 {
-    using namespace std::string_view_literals;
-    switch (kind) {
-    case EntityKind::Text: return L"TEXT"sv;
-    case EntityKind::AttributeDefinition: return L"ATTDEF"sv;
-    case EntityKind::Attribute: return L"ATTRIB"sv;
-    case EntityKind::MText: return L"MTEXT"sv;
-    case EntityKind::RText: return L"RTEXT"sv;
-    case EntityKind::BlockReference: return L"INSERT"sv;
-    case EntityKind::Line: return L"LINE"sv;
-    case EntityKind::Opaque: return L""sv;
-    }
-    return L""sv;
+    const auto k = static_cast<std::size_t>(kind);
+    return k < std::size(kKindNames) ? kKindNames[k] : std::wstring_view(L"");
 }
 
 }  // namespace
 
 const wchar_t* kindName(EntityKind kind) { return kindNameView(kind).data(); }
 
-std::wstring_view typeNameViewOf(const QvDbImpObject& r)
+std::wstring_view opaqueTypeNameView(const QvDbImpObject& r)
 {
     // An opaque name is taken as far as a C string of it reaches, as typeNameOf gives it.
     return r.kind == EntityKind::Opaque ? std::wstring_view(asOpaqueRecord(r).typeName.c_str()) : kindNameView(r.kind);
@@ -83,12 +73,6 @@ std::wstring_view typeNameViewOf(const QvDbImpObject& r)
 
 // Every view typeNameViewOf gives ends at a terminating zero.
 const wchar_t* typeNameOf(const QvDbImpObject& r) { return typeNameViewOf(r).data(); }
-
-bool isSingleLineText(EntityKind kind)
-{
-    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition ||
-           kind == EntityKind::Attribute;
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ enum class EntityKind : std::uint8_t {
 // "TEXT", "ATTDEF", "ATTRIB", "MTEXT", "RTEXT", "INSERT", "LINE"; "" for Opaque, whose
 // records carry their own name (typeNameOf).
 const wchar_t* kindName(EntityKind kind);
-bool isSingleLineText(EntityKind kind);
+// TEXT, ATTDEF or ATTRIB; asked on every close of an object open for write.
+inline bool isSingleLineText(EntityKind kind)
+{
+    return kind == EntityKind::Text || kind == EntityKind::AttributeDefinition || kind == EntityKind::Attribute;
+}
 
 struct MemberOrder;
 
@@ -90,9 +95,11 @@ public:
     };
     Identity id;
 
-    const std::wstring& layerName() const;
+    // Inline: an entity list asks for it for every entity it makes.
+    const std::wstring& layerName() const { return layer ? *layer : noLayerName(); }
 
 protected:
+    static const std::wstring& noLayerName();
     QvDbImpObject(const QvDbImpObject& o);
     QvDbImpObject& operator=(const QvDbImpObject& o);
 };
@@ -249,8 +256,16 @@ inline const LineRecord& asLineRecord(const QvDbImpObject& r) { return static_ca
 
 // The entity's type name: its kind's name, or the name an opaque entity was read with.
 const wchar_t* typeNameOf(const QvDbImpObject& r);
-// The same with its length, which an entity list needs for every entity it makes.
-std::wstring_view typeNameViewOf(const QvDbImpObject& r);
+// The same with its length, which an entity list needs for every entity it makes: the
+// host's own kinds answered inline, from views of string literals (each followed by its
+// terminating zero) in the order of EntityKind.
+inline constexpr std::wstring_view kKindNames[] = {L"TEXT", L"ATTDEF", L"ATTRIB", L"MTEXT", L"RTEXT", L"INSERT", L"LINE"};
+std::wstring_view opaqueTypeNameView(const QvDbImpObject& r);
+inline std::wstring_view typeNameViewOf(const QvDbImpObject& r)
+{
+    const auto k = static_cast<std::size_t>(r.kind);
+    return k < std::size(kKindNames) ? kKindNames[k] : opaqueTypeNameView(r);
+}
 
 // The style name of a text kind (TEXT, ATTDEF, ATTRIB, MTEXT, RTEXT); null for others.
 NameRef styleOf(const QvDbImpObject& r);

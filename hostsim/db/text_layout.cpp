@@ -21,13 +21,17 @@ constexpr double kSettled = 1e-9;
 // billionth of a small text's height.
 constexpr double kPointUlps = 4.0;
 
+// fmax of two magnitudes with no call made on every close of a text: a NaN gives way to
+// the other value, as in fmax; magnitudes have no signed zeros to tell apart.
+double larger(double a, double b) { return a < b || a != a ? b : a; }
+
 // A layout that comes out past the largest double (a text far out, a span too long)
 // keeps what it had: no record may hold a number that is not finite.
 void settle(double& field, double computed)
 {
     if (!std::isfinite(computed))
         return;
-    if (std::fabs(computed - field) > kSettled * std::fmax(1.0, std::fabs(field)))
+    if (std::fabs(computed - field) > kSettled * larger(1.0, std::fabs(field)))
         field = computed;
 }
 
@@ -39,10 +43,6 @@ void settleSize(double& field, double computed)
     if (std::fabs(computed - field) > kSettled * std::fabs(field))
         field = computed;
 }
-
-// fmax of two magnitudes with no call made on every close of a text: a NaN gives way to
-// the other value, as in fmax; magnitudes have no signed zeros to tell apart.
-double larger(double a, double b) { return a < b || a != a ? b : a; }
 
 double largestCoordinate(const QvGeVector3d& v) { return larger(std::fabs(v.x), larger(std::fabs(v.y), std::fabs(v.z))); }
 
@@ -67,7 +67,7 @@ void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
         return;
     const double size = largestCoordinate(field.asVector());
     const double rounding = kPointUlps * unitAbove(size);
-    const double tolerance = std::fmax(kSettled * std::fabs(textHeight), rounding);
+    const double tolerance = larger(kSettled * std::fabs(textHeight), rounding);
     if (largestCoordinate(field - computed) > tolerance)
         field = computed;
 }

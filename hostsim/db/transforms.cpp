@@ -234,6 +234,57 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
     }
 }
 
+namespace {
+
+// Whether every value is finite, with no branch for each: x - x is 0 for a finite x and
+// NaN for an infinity or a NaN, and a sum that takes a NaN stays NaN.
+template <class... D>
+bool allFinite(D... v)
+{
+    return ((v - v) + ...) == 0.0;
+}
+
+// What checkTransform and transformRecord make of a matrix that only scales by a positive
+// factor and moves (keepsDirections), for a text: such a matrix is affine once its
+// diagonal and its moves are finite, and it is never a reflection, never scales unevenly;
+// when it is not singular it is accepted unless a result would not be finite. Each point
+// is worked out once, for the check and for the change.
+Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
+{
+    const auto& e = m.entry;
+    if (!allFinite(e[0][0], e[0][3], e[1][3], e[2][3]) || e[3][0] != 0.0 || e[3][1] != 0.0 || e[3][2] != 0.0 ||
+        e[3][3] != 1.0)
+        return Qvhx::eInvalidInput;
+    // A move's scale is the length of (1, 0, 0), 1 exactly, and it is never singular.
+    const bool moves = e[0][0] == 1.0;
+    if (!moves && m.isSingular())
+        return Qvhx::eCannotBeSingular;
+    const double s = moves ? 1.0 : m.scale();
+    QvGePoint3d position = t.position, alignment = t.alignment;
+    position.transformBy(m);
+    alignment.transformBy(m);
+    const double height = t.height * s, thickness = t.thickness * s;
+    if (!allFinite(position.x, position.y, position.z, alignment.x, alignment.y, alignment.z, height, thickness))
+        return Qvhx::eInvalidInput;
+    t.position = position;
+    t.alignment = alignment;
+    t.height = height;
+    t.thickness = thickness;
+    return Qvhx::eOk;
+}
+
+}  // namespace
+
+Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m)
+{
+    if (isSingleLineText(record.kind) && keepsDirections(m))
+        return scaleOrMoveText(asTextRecord(record), m);
+    const Qvhx::ErrorStatus es = checkTransform(record, m);
+    if (es == Qvhx::eOk)
+        transformRecord(record, m);
+    return es;
+}
+
 QvGeMatrix3d blockTransformOf(const InsertRecord& b, const Database* db)
 {
     QvGePoint3d base;

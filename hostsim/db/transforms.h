@@ -16,6 +16,9 @@ namespace qvsim {
 Qvhx::ErrorStatus checkTransform(const QvDbImpObject& record, const QvGeMatrix3d& m);
 // Applies a matrix that checkTransform accepted. A block reference's attributes follow it.
 void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m);
+// checkTransform, then transformRecord when it accepts: the same answer and the same
+// record, with a text's scale or move worked out once.
+Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m);
 
 // The direction of a rotation angle in an entity's own system, in world coordinates,
 // and back: the angle of a world direction in the system of `normal`.

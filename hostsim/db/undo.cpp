@@ -100,19 +100,39 @@ void swapWideState(DrawingWideState& w, Database& db)
         std::swap(*w.extra, db.extra);
 }
 
-// Compacts the full copy of one object into the fields that differ.
+// Compacts the earlier copy of one object into the fields that differ.
 void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 {
     if (j.waiting == index)
         j.waiting = UndoJournal::kNoneWaiting;
-    auto it = j.pending.find(index);
-    if (it == j.pending.end())
-        return;
+    const QvDbImpObject* earlier = nullptr;
+    auto it = j.pending.end();
+    if (j.latest.held && j.latest.index == index) {
+        earlier = j.latest.copy.get();
+    } else {
+        it = j.pending.find(index);
+        if (it == j.pending.end())
+            return;
+        earlier = it->second.get();
+    }
     if (QvDbImpObject* now = db.object(index)) {
-        journalDifferences(j, index, *it->second, *now);
+        journalDifferences(j, index, *earlier, *now);
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
-    j.spare = j.pending.extract(it);
+    if (it == j.pending.end())
+        j.latest.held = false;  // its storage stays for the next copy
+    else
+        j.spare = j.pending.extract(it);
+}
+
+// Keeps the earlier state of a record in `to`, reusing the storage it holds when that
+// is of the record's class.
+void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
+{
+    if (to && typeid(*to) == typeid(record))
+        copyStateFields(*to, record);
+    else
+        to = record.cloneState();
 }
 
 std::size_t historyBytes(const Database::UndoState& u)
@@ -188,9 +208,12 @@ bool endCommand(Database& db)
     if (!u.active)
         return false;
     std::unique_ptr<UndoJournal> j = std::move(u.active);
+    if (j->latest.held)
+        settlePending(*j, db, j->latest.index);
     while (!j->pending.empty())
         settlePending(*j, db, j->pending.begin()->first);
-    j->spare = {};  // the history keeps no copy for reuse
+    j->latest = {};  // the history keeps no copy for reuse
+    j->spare = {};
     keepChangedWideState(j->wide, db);
     j->changes.shrink_to_fit();
     j->entryStarts.shrink_to_fit();
@@ -212,12 +235,14 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
         return;  // its earlier state is held already (also while its copy waits)
     if (j->waiting != UndoJournal::kNoneWaiting)
         settlePending(*j, db, j->waiting);  // another object: the last one's copy is done with
-    // A copy of the same class takes the record's state by assignment, which copies no
-    // identity, just as cloneState makes none.
-    const QvDbImpObject* spare = j->spare.empty() ? nullptr : j->spare.mapped().get();
-    if (spare && typeid(*spare) == typeid(record)) {
+    // Another object's copy that is held still (it is open too) sends this one to the map.
+    if (!j->latest.held) {
+        keepEarlierState(j->latest.copy, record);
+        j->latest.index = record.id.index;
+        j->latest.held = true;
+    } else if (!j->spare.empty()) {
         j->spare.key() = record.id.index;
-        j->spare.mapped()->restoreState(record);
+        keepEarlierState(j->spare.mapped(), record);
         j->pending.insert(std::move(j->spare));
     } else {
         j->pending.emplace(record.id.index, record.cloneState());
@@ -230,7 +255,9 @@ void journalObjectClosed(Database& db, QvDbImpObject& record)
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
         return;
-    if (j->pending.find(record.id.index) == j->pending.end())
+    if (j->waiting == record.id.index)
+        return;  // closed again, and nothing was compacted or copied since: as it was left
+    if (!j->holdsCopyOf(record.id.index))
         return;  // added by the command: nothing earlier to compare with
     // Its copy waits for the next object opened for write, or the command's end; one
     // closed earlier that still waits is compacted now.

@@ -22,17 +22,32 @@ std::uint32_t readU32(const std::vector<std::byte>& in, std::size_t at)
 
 // ---- one field: same, record, swap, copy ----
 
+// The largest value a field is encoded as (a point), and so the most an entry holds.
+constexpr std::size_t kLargestValue = sizeof(QvGePoint3d);
+constexpr std::size_t kMostEntryBytes = 2 * sizeof(std::uint32_t) + 32 * kLargestValue;
+
 template <class T>
 bool sameValue(const T& a, const T& b)
 {
-    if constexpr (kPlain<T>)
-        return std::memcmp(&a, &b, sizeof(T)) == 0;  // by bits: -0 and NaN count
-    else if constexpr (std::is_same_v<T, RareText>)
+    if constexpr (kPlain<T> && sizeof(T) % sizeof(std::uint64_t) == 0) {
+        // By bits, a word at a time, with no call: -0 and NaN count.
+        std::uint64_t wa[sizeof(T) / sizeof(std::uint64_t)];
+        std::uint64_t wb[sizeof(T) / sizeof(std::uint64_t)];
+        std::memcpy(wa, &a, sizeof(T));
+        std::memcpy(wb, &b, sizeof(T));
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uint64_t); ++i)
+            differ |= wa[i] ^ wb[i];
+        return differ == 0;
+    } else if constexpr (kPlain<T>) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    } else if constexpr (std::is_same_v<T, RareText>) {
         return static_cast<std::wstring_view>(a) == static_cast<std::wstring_view>(b);
-    else if constexpr (std::is_same_v<T, ExtraFieldsPtr>)
+    } else if constexpr (std::is_same_v<T, ExtraFieldsPtr>) {
         return a.get() == b.get();
-    else
+    } else {
         return a == b;
+    }
 }
 
 // The side table of a non-plain field kind.
@@ -135,37 +150,39 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
 
 }  // namespace
 
+void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
+{
+    copy.kind = record.kind;
+    forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
+}
+
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
                         const QvDbImpObject& now)
 {
     if (earlier.kind != now.kind)
         return;
+    // One pass: each field that differs is written as it is found, after room for the
+    // index and the mask, and the entry is appended whole.
+    std::byte entry[kMostEntryBytes];
+    std::byte* out = entry + sizeof index + sizeof(std::uint32_t);
     std::uint32_t mask = 0;
-    std::size_t size = sizeof index + sizeof mask;
     int field = 0;
     forEachStateField(now.kind, [&](const auto& a, const auto& b) {
+        using T = std::remove_cvref_t<decltype(a)>;
+        static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
         if (!sameValue(a, b)) {
             mask |= 1u << field;
-            size += encodedSize<std::remove_cvref_t<decltype(a)>>();
+            out = recordValue(j, a, out);
         }
         ++field;
     }, earlier, now);
     if (mask == 0)
         return;
-    // The entry's room is made once and its values copied straight in.
+    std::memcpy(entry, &index, sizeof index);
+    std::memcpy(entry + sizeof index, &mask, sizeof mask);
     const std::size_t start = j.changes.size();
+    j.changes.insert(j.changes.end(), entry, out);
     j.entryStarts.push_back(start);
-    j.changes.resize(start + size);
-    std::byte* out = j.changes.data() + start;
-    std::memcpy(out, &index, sizeof index);
-    std::memcpy(out + sizeof index, &mask, sizeof mask);
-    out += sizeof index + sizeof mask;
-    field = 0;
-    forEachStateField(now.kind, [&](const auto& a) {
-        if (mask & (1u << field))
-            out = recordValue(j, a, out);
-        ++field;
-    }, earlier);
 }
 
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst)
@@ -200,7 +217,7 @@ std::size_t UndoJournal::bytes() const
         n += sizeof(l) + l.capacity() * sizeof(std::uint32_t);
     n += added.capacity() * sizeof(std::uint32_t) + modelSpaceTail.capacity() * sizeof(std::uint32_t);
     // Full copies: a record and its text, as a rough figure per copy.
-    n += (pending.size() + addedRecords.size()) * 512;
+    n += (heldCopies() + addedRecords.size()) * 512;
     if (wide.layers)
         n += wide.layers->size() * sizeof(Layer);
     if (wide.styles)

@@ -3,8 +3,8 @@
 //
 // A journal is an exchange: applying it swaps the values it holds with the drawing's,
 // so the same journal undoes (applied latest entry first) and then redoes (applied in
-// order). While a command runs, an object being changed has a full copy of its earlier
-// state in `pending`; once the object is closed and another object is opened for
+// order). While a command runs, an object being changed has a copy of its earlier state
+// (`latest` or `pending`); once the object is closed and another object is opened for
 // write (or the command ends) the copy is compared with the object and only the
 // differing fields stay.
 #pragma once
@@ -63,19 +63,36 @@ struct UndoJournal {
     // only the parts the command changed (swapped like the fields).
     DrawingWideState wide;
 
-    // While recording: full earlier copies of objects being changed, by record index.
+    // While recording: earlier copies of objects being changed, by record index.
+    // The copy made last is held in `latest` instead (a command changes one object at a
+    // time, thousands in a row): while it is there no hash is taken for it, and once it
+    // is compacted its storage waits there for the next object of the same class, so
+    // that a copy costs an assignment, not an allocation of the copy and its strings.
+    // Together the two hold the objects whose earlier state waits to be compacted.
+    struct HeldCopy {
+        std::uint32_t index = 0;
+        bool held = false;                    // false: `copy` is only storage for reuse
+        std::unique_ptr<QvDbImpObject> copy;  // null until the first object is copied
+    };
+    HeldCopy latest;
     std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>> pending;
-    // The last copy let go of, with its place in the map: the next object opened for
-    // write takes it over (a command opens thousands one at a time), so that a copy
-    // costs an assignment, not an allocation of the copy, its strings and a map node.
+    // The last copy the map let go of, with its place in the map: the next object that
+    // goes to the map while `latest` is held takes it over.
     std::unordered_map<std::uint32_t, std::unique_ptr<QvDbImpObject>>::node_type spare;
-    // The object closed last, whose copy in `pending` waits: a command opens the same
-    // object for write several times in a row (a change, then a move back), and so
-    // copies and compares it once, not once per opening. kNoneWaiting when none.
+    // The object closed last, whose copy waits: a command opens the same object for
+    // write several times in a row (a change, then a move back), and so copies and
+    // compares it once, not once per opening. kNoneWaiting when none.
     static constexpr std::uint32_t kNoneWaiting = 0xFFFFFFFFu;
     std::uint32_t waiting = kNoneWaiting;
 
-    bool changedNothing() const { return entryStarts.empty() && added.empty() && wide.empty() && pending.empty(); }
+    // How many objects' earlier copies wait to be compacted.
+    std::size_t heldCopies() const { return pending.size() + (latest.held ? 1 : 0); }
+    // Whether the earlier copy of the object at `index` waits to be compacted.
+    bool holdsCopyOf(std::uint32_t index) const
+    {
+        return (latest.held && latest.index == index) || (!pending.empty() && pending.count(index) != 0);
+    }
+    bool changedNothing() const { return entryStarts.empty() && added.empty() && wide.empty() && heldCopies() == 0; }
     // Memory the journal holds, roughly (what the undo limit counts); measured when
     // the command finishes and after each undo or redo.
     std::size_t bytes() const;
@@ -84,10 +101,14 @@ struct UndoJournal {
     std::size_t runningBytes() const
     {
         return changes.size() + entryStarts.size() * sizeof(std::size_t) + texts.size() * 64 +
-               pending.size() * 512;
+               heldCopies() * 512;
     }
     std::size_t trimmedAt = 0;
 };
+
+// Gives `copy` (a record of the same class) the state fields of `record` and its kind:
+// what journalDifferences compares, and nothing else (no handle, no measure memo).
+void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record);
 
 // Encodes the fields in which `now` differs from `earlier` (same record kind) as one
 // entry; nothing when they are the same. Numbers compare by their bits.

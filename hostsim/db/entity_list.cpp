@@ -1,7 +1,6 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -135,21 +134,6 @@ using BlockReferenceShape = EntityListShape<-1, 0, 5, 8, 2, 10, 41, 42, 43, 50, 
 using LineShape = EntityListShape<-1, 0, 5, 8, 10, 11, 210>;
 using OpaqueShape = EntityListShape<-1, 0, 5, 8>;  // what it holds is the file's, not the host's
 
-// The type name of each kind the host models, with its length, found once: every list
-// starts with it. An opaque record carries its own.
-const std::array<std::wstring_view, static_cast<std::size_t>(EntityKind::Opaque)> g_kindNames = [] {
-    std::array<std::wstring_view, static_cast<std::size_t>(EntityKind::Opaque)> names;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        names[k] = kindName(static_cast<EntityKind>(k));
-    return names;
-}();
-
-std::wstring_view typeNameViewOfRecord(const QvDbImpObject& r)
-{
-    const auto k = static_cast<std::size_t>(r.kind);
-    return k < g_kindNames.size() ? g_kindNames[k] : typeNameViewOf(r);
-}
-
 const ListShape& shapeOf(EntityKind kind)
 {
     switch (kind) {
@@ -223,7 +207,7 @@ resbuf* entityList(const QvDbImpObject& r)
     const ListShape& shape = shapeOf(r.kind);
     resbuf* head = newListOfShape(shape);
     ListWriter l(head);
-    l.name(-1, name).string(0, typeNameViewOfRecord(r)).handle(5, r.handle).string(8, nameOf(r.layer));
+    l.name(-1, name).string(0, typeNameViewOf(r)).handle(5, r.handle).string(8, nameOf(r.layer));
     switch (r.kind) {
     case EntityKind::Text:
     case EntityKind::AttributeDefinition:

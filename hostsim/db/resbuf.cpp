@@ -248,10 +248,10 @@ constinit resbuf* g_readyLast = nullptr;
 
 resbuf* newListOfShape(const ListShape& shape)
 {
-    const std::size_t count = shape.groups;
 #if defined(__SANITIZE_ADDRESS__)
     return takeShapeNodeByNode(shape);
 #else
+    const std::size_t count = shape.groups;
     if (g_underValgrind)
         return takeShapeNodeByNode(shape);
     g_lastShape = &shape;

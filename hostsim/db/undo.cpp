@@ -129,10 +129,14 @@ void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 // is of the record's class.
 void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
 {
-    if (to && typeid(*to) == typeid(record))
-        copyStateFields(*to, record);
-    else
-        to = record.cloneState();
+    if (to) {
+        QvDbImpObject& held = *to;  // named, so that typeid reads an object, not a call
+        if (typeid(held) == typeid(record)) {
+            copyStateFields(held, record);
+            return;
+        }
+    }
+    to = record.cloneState();
 }
 
 std::size_t historyBytes(const Database::UndoState& u)

@@ -136,6 +136,8 @@ std::unique_ptr<QvDbImpObject> oddText(EntityKind kind = EntityKind::Text)
     t.text = L"a text long enough to be kept on the heap";
     if (kind != EntityKind::Text)
         t.tag = std::wstring(L"TAG");
+    if (kind == EntityKind::AttributeDefinition)
+        t.prompt = std::wstring(L"Value?");
     return r;
 }
 
@@ -169,9 +171,33 @@ TEST(JournalEntries, EveryDifferenceIsEncodedAsTheTwoPassCompareDid)
         {"a tag set and a prompt", EntityKind::AttributeDefinition,
          [&](QvDbImpObject& r) {
              text(r).tag = std::wstring(L"OTHER");
-             text(r).prompt = std::wstring(L"Value?");
+             text(r).prompt = std::wstring(L"Another value?");
          }},
         {"a tag cleared", EntityKind::Attribute, [&](QvDbImpObject& r) { text(r).tag = std::wstring(); }},
+        {"a prompt cleared, the tag kept", EntityKind::AttributeDefinition,
+         [&](QvDbImpObject& r) { text(r).prompt = std::wstring(); }},
+        {"a text given a tag and a prompt", EntityKind::Text,
+         [&](QvDbImpObject& r) {
+             text(r).tag = std::wstring(L"T");
+             text(r).prompt = std::wstring(L"P");
+         }},
+        {"an attribute moved, its tag kept", EntityKind::Attribute,
+         [&](QvDbImpObject& r) {
+             text(r).position.y = 6.5;
+             text(r).alignment.z = -0.0;
+         }},
+        {"an attribute definition's last fields, one by one", EntityKind::AttributeDefinition,
+         [&](QvDbImpObject& r) {
+             text(r).style = nullptr;
+             text(r).text = L"b";
+             text(r).prompt = std::wstring(L"Value!");
+         }},
+        {"only the annotative mark and the owner's index", EntityKind::Text,
+         [&](QvDbImpObject& r) {
+             r.annotative = true;
+             r.ownerIndex = 8;
+             r.normal.y = std::nextafter(0.6, 1.0);
+         }},
         {"the extra fields, layer, style and owner", EntityKind::Text,
          [&](QvDbImpObject& r) {
              r.extra = otherExtra;
@@ -248,9 +274,11 @@ TEST(JournalEntries, AKeptCopyComparesEqualToItsRecord)
                                                      : qvsim::newRecord(kind);
         qvsim::copyStateFields(*storage, *record);
         EXPECT_EQ(storage->kind, record->kind);
-        UndoJournal j;
+        UndoJournal j, reference;
         qvsim::journalDifferences(j, 1, *storage, *record);
         EXPECT_TRUE(j.entryStarts.empty());
+        referenceDifferences(reference, 1, *storage, *record);  // not only by the host's own compare
+        EXPECT_TRUE(reference.entryStarts.empty());
     }
 }
 

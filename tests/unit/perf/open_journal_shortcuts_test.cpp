@@ -607,4 +607,45 @@ TEST_F(OpenShortcuts, ObjectsOpenForWriteTogetherComeBackWhole)
     expectNothingHeld();
 }
 
+// A text closed again while its copy waits (the move back after a change) is left as it
+// was; once another object was opened for write it is copied and compared anew.
+TEST_F(OpenShortcuts, ATextReopenedAfterItsChangeComesBackWhole)
+{
+    const std::string original = drawing();
+    qvsim::beginCommand(db(), L"AGAIN");
+    const UndoJournal& j = *db().undoState().active;
+    QvDbText* a = nullptr;
+    QvDbText* b = nullptr;
+    const QvGeMatrix3d move = QvGeMatrix3d::translation(QvGeVector3d(0.25, -0.0, 3.0));
+    ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(a->setHorizontalMode(QvDb::kTextCenter), Qvhx::eOk);
+    a->close();
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(a->transformBy(move), Qvhx::eOk);
+        a->close();
+        EXPECT_EQ(j.waiting, qvsim::resolveObjectId(idOf("1A"))->id.index);
+        EXPECT_EQ(j.heldCopies(), 1u);
+        EXPECT_TRUE(j.entryStarts.empty());
+    }
+    ASSERT_EQ(qvdbOpenObject(b, idOf("1B"), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(j.entryStarts.size(), 1u) << "the first text is compacted once another is opened";
+    ASSERT_EQ(b->setHeight(7.0), Qvhx::eOk);
+    b->close();
+    ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(j.entryStarts.size(), 2u);
+    ASSERT_EQ(a->transformBy(move), Qvhx::eOk);
+    a->close();
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    const std::string after = drawing();
+    ASSERT_NE(after, original);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(qvsim::undoLastCommand(db()));
+        EXPECT_EQ(drawing(), original) << round;
+        ASSERT_TRUE(qvsim::redoLastUndone(db()));
+        EXPECT_EQ(drawing(), after) << round;
+    }
+    expectNothingHeld();
+}
+
 }  // namespace

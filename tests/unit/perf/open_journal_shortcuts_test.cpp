@@ -411,6 +411,18 @@ protected:
         loadFixture("db_every_kind.json");
     }
     std::string drawing() { return savedText(db()); }
+    // The command just finished undoes to `original` and redoes to what it made, twice.
+    void expectUndoneAndRedoneWhole(const std::string& original)
+    {
+        const std::string after = drawing();
+        ASSERT_NE(after, original);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(qvsim::undoLastCommand(db()));
+            EXPECT_EQ(drawing(), original) << round;
+            ASSERT_TRUE(qvsim::redoLastUndone(db()));
+            EXPECT_EQ(drawing(), after) << round;
+        }
+    }
 };
 
 // A class-filtered open answers what walking up from the record's class answers: the
@@ -589,14 +601,7 @@ TEST_F(OpenShortcuts, ObjectsOpenForWriteTogetherComeBackWhole)
     a->close();
     b->close();  // opened for write and closed unchanged
     ASSERT_TRUE(qvsim::endCommand(db()));
-    const std::string after = drawing();
-    ASSERT_NE(after, original);
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(qvsim::undoLastCommand(db()));
-        EXPECT_EQ(drawing(), original) << round;
-        ASSERT_TRUE(qvsim::redoLastUndone(db()));
-        EXPECT_EQ(drawing(), after) << round;
-    }
+    expectUndoneAndRedoneWhole(original);
     // Opened for write and closed unchanged, two at a time: nothing to undo.
     qvsim::beginCommand(db(), L"NOTHING");
     ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
@@ -637,14 +642,7 @@ TEST_F(OpenShortcuts, ATextReopenedAfterItsChangeComesBackWhole)
     ASSERT_EQ(a->transformBy(move), Qvhx::eOk);
     a->close();
     ASSERT_TRUE(qvsim::endCommand(db()));
-    const std::string after = drawing();
-    ASSERT_NE(after, original);
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(qvsim::undoLastCommand(db()));
-        EXPECT_EQ(drawing(), original) << round;
-        ASSERT_TRUE(qvsim::redoLastUndone(db()));
-        EXPECT_EQ(drawing(), after) << round;
-    }
+    expectUndoneAndRedoneWhole(original);
     expectNothingHeld();
 }
 

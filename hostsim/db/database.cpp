@@ -251,8 +251,6 @@ void Database::setErased(QvDbImpObject& record, bool erased)
     record.erased = erased;
 }
 
-void Database::keepEarlierState(QvDbImpObject& record) { journalBeforeChange(*this, record); }
-
 std::unique_ptr<QvDbImpObject> Database::detachRecord(std::uint32_t index)
 {
     if (!object(index))

@@ -73,6 +73,9 @@ struct AnnotationScale {
 };
 
 struct UndoJournal;
+class Database;
+// Keeps an object's earlier state for the running command (hostsim/db/undo.h).
+void journalBeforeChange(Database& db, QvDbImpObject& record);
 
 class Database {
 public:
@@ -168,7 +171,7 @@ public:
     void willModify(QvDbImpObject& record)
     {
         if (m_undo.active && record.id.db == this && record.id.journaledIn != m_undo.commandSerial)
-            keepEarlierState(record);
+            journalBeforeChange(*this, record);  // straight to the journal, with no call on the way
     }
     struct UndoState {
         std::unique_ptr<UndoJournal> active;              // the running command's journal
@@ -197,7 +200,6 @@ public:
     void setNextHandle(std::uint64_t h) { m_nextHandle = h; }
 
 private:
-    void keepEarlierState(QvDbImpObject& record);
     const Layer* layerBySpelling(NameRef name) const;
     const TextStyle* styleBySpelling(NameRef name) const;
     std::uint32_t m_serial;

@@ -8,6 +8,7 @@
 #include "hostsim/db/open_counts.h"
 #include "hostsim/db/open_state.h"
 #include "hostsim/db/undo.h"
+#include "hostsim/db/undo_journal.h"
 #include "hostsim/db/text_layout.h"
 #include "hostsim/faults/fault_answers.h"
 
@@ -155,7 +156,11 @@ inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const Qv
     st.writer = false;
     st.changed = false;
     st.relayout = false;
-    journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
+    // Closed again while its copy waits, as a command's move back closes it: the journal
+    // would leave it as it is, so it is not called.
+    const UndoJournal* j = rec.id.db->undoState().active.get();
+    if (j && j->waiting != rec.id.index)
+        journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
     --accounting().openObjects;
     --rec.id.db->openCount;
 }

@@ -42,7 +42,8 @@ bool sameValue(const T& a, const T& b)
     } else if constexpr (kPlain<T>) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     } else if constexpr (std::is_same_v<T, RareText>) {
-        return static_cast<std::wstring_view>(a) == static_cast<std::wstring_view>(b);
+        // Most texts are no attribute: two empty ones are told equal with no call.
+        return (a.empty() && b.empty()) || static_cast<std::wstring_view>(a) == static_cast<std::wstring_view>(b);
     } else if constexpr (std::is_same_v<T, ExtraFieldsPtr>) {
         return a.get() == b.get();
     } else {
@@ -148,11 +149,82 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
         asTextRecord(target).boxMemo = TextBoxMemo{};
 }
 
+// A single-line text's fields in the order of forEachStateField, each with its bit known
+// when the host is compiled: commands change thousands of texts in a row, and the walk
+// through the visitor paid a running field number and a shift for every field, and a
+// call for every string.
+std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord& b, std::byte* out,
+                           std::uint32_t& mask)
+{
+    auto field = [&](const auto& x, const auto& y, unsigned bit) {
+        if (!sameValue(x, y)) {
+            mask |= 1u << bit;
+            out = recordValue(j, x, out);
+        }
+    };
+    field(a.erased, b.erased, 0);
+    field(a.annotative, b.annotative, 1);
+    field(a.owner, b.owner, 2);
+    field(a.ownerIndex, b.ownerIndex, 3);
+    field(a.layer, b.layer, 4);
+    field(a.normal, b.normal, 5);
+    field(a.extra, b.extra, 6);
+    field(a.position, b.position, 7);
+    field(a.alignment, b.alignment, 8);
+    field(a.height, b.height, 9);
+    field(a.rotation, b.rotation, 10);
+    field(a.widthFactor, b.widthFactor, 11);
+    field(a.oblique, b.oblique, 12);
+    field(a.thickness, b.thickness, 13);
+    field(a.horzMode, b.horzMode, 14);
+    field(a.vertMode, b.vertMode, 15);
+    field(a.mirrorX, b.mirrorX, 16);
+    field(a.mirrorY, b.mirrorY, 17);
+    field(a.style, b.style, 18);
+    field(a.text, b.text, 19);
+    field(a.tag, b.tag, 20);
+    field(a.prompt, b.prompt, 21);
+    return out;
+}
+
+// The same fields copied; a shared pointer or an empty string that is the same already
+// is left as it is (no count taken and given back, nothing let go).
+void copyTextState(TextRecord& to, const TextRecord& from)
+{
+    to.erased = from.erased;
+    to.annotative = from.annotative;
+    to.owner = from.owner;
+    to.ownerIndex = from.ownerIndex;
+    to.layer = from.layer;
+    to.normal = from.normal;
+    if (to.extra != from.extra)
+        to.extra = from.extra;
+    to.position = from.position;
+    to.alignment = from.alignment;
+    to.height = from.height;
+    to.rotation = from.rotation;
+    to.widthFactor = from.widthFactor;
+    to.oblique = from.oblique;
+    to.thickness = from.thickness;
+    to.horzMode = from.horzMode;
+    to.vertMode = from.vertMode;
+    to.mirrorX = from.mirrorX;
+    to.mirrorY = from.mirrorY;
+    to.style = from.style;
+    to.text = from.text;
+    if (!to.tag.empty() || !from.tag.empty())
+        to.tag = from.tag;
+    if (!to.prompt.empty() || !from.prompt.empty())
+        to.prompt = from.prompt;
+}
+
 }  // namespace
 
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
 {
     copy.kind = record.kind;
+    if (isSingleLineText(record.kind))
+        return copyTextState(asTextRecord(copy), asTextRecord(record));
     forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
 }
 
@@ -166,16 +238,20 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
     std::byte entry[kMostEntryBytes];
     std::byte* out = entry + sizeof index + sizeof(std::uint32_t);
     std::uint32_t mask = 0;
-    int field = 0;
-    forEachStateField(now.kind, [&](const auto& a, const auto& b) {
-        using T = std::remove_cvref_t<decltype(a)>;
-        static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
-        if (!sameValue(a, b)) {
-            mask |= 1u << field;
-            out = recordValue(j, a, out);
-        }
-        ++field;
-    }, earlier, now);
+    if (isSingleLineText(now.kind)) {
+        out = textDifferences(j, asTextRecord(earlier), asTextRecord(now), out, mask);
+    } else {
+        int field = 0;
+        forEachStateField(now.kind, [&](const auto& a, const auto& b) {
+            using T = std::remove_cvref_t<decltype(a)>;
+            static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
+            if (!sameValue(a, b)) {
+                mask |= 1u << field;
+                out = recordValue(j, a, out);
+            }
+            ++field;
+        }, earlier, now);
+    }
     if (mask == 0)
         return;
     std::memcpy(entry, &index, sizeof index);

@@ -136,6 +136,8 @@ std::unique_ptr<QvDbImpObject> oddText(EntityKind kind = EntityKind::Text)
     t.text = L"a text long enough to be kept on the heap";
     if (kind != EntityKind::Text)
         t.tag = std::wstring(L"TAG");
+    if (kind == EntityKind::AttributeDefinition)
+        t.prompt = std::wstring(L"Value?");
     return r;
 }
 
@@ -169,9 +171,33 @@ TEST(JournalEntries, EveryDifferenceIsEncodedAsTheTwoPassCompareDid)
         {"a tag set and a prompt", EntityKind::AttributeDefinition,
          [&](QvDbImpObject& r) {
              text(r).tag = std::wstring(L"OTHER");
-             text(r).prompt = std::wstring(L"Value?");
+             text(r).prompt = std::wstring(L"Another value?");
          }},
         {"a tag cleared", EntityKind::Attribute, [&](QvDbImpObject& r) { text(r).tag = std::wstring(); }},
+        {"a prompt cleared, the tag kept", EntityKind::AttributeDefinition,
+         [&](QvDbImpObject& r) { text(r).prompt = std::wstring(); }},
+        {"a text given a tag and a prompt", EntityKind::Text,
+         [&](QvDbImpObject& r) {
+             text(r).tag = std::wstring(L"T");
+             text(r).prompt = std::wstring(L"P");
+         }},
+        {"an attribute moved, its tag kept", EntityKind::Attribute,
+         [&](QvDbImpObject& r) {
+             text(r).position.y = 6.5;
+             text(r).alignment.z = -0.0;
+         }},
+        {"an attribute definition's last fields, one by one", EntityKind::AttributeDefinition,
+         [&](QvDbImpObject& r) {
+             text(r).style = nullptr;
+             text(r).text = L"b";
+             text(r).prompt = std::wstring(L"Value!");
+         }},
+        {"only the annotative mark and the owner's index", EntityKind::Text,
+         [&](QvDbImpObject& r) {
+             r.annotative = true;
+             r.ownerIndex = 8;
+             r.normal.y = std::nextafter(0.6, 1.0);
+         }},
         {"the extra fields, layer, style and owner", EntityKind::Text,
          [&](QvDbImpObject& r) {
              r.extra = otherExtra;
@@ -248,9 +274,11 @@ TEST(JournalEntries, AKeptCopyComparesEqualToItsRecord)
                                                      : qvsim::newRecord(kind);
         qvsim::copyStateFields(*storage, *record);
         EXPECT_EQ(storage->kind, record->kind);
-        UndoJournal j;
+        UndoJournal j, reference;
         qvsim::journalDifferences(j, 1, *storage, *record);
         EXPECT_TRUE(j.entryStarts.empty());
+        referenceDifferences(reference, 1, *storage, *record);  // not only by the host's own compare
+        EXPECT_TRUE(reference.entryStarts.empty());
     }
 }
 
@@ -383,6 +411,18 @@ protected:
         loadFixture("db_every_kind.json");
     }
     std::string drawing() { return savedText(db()); }
+    // The command just finished undoes to `original` and redoes to what it made, twice.
+    void expectUndoneAndRedoneWhole(const std::string& original)
+    {
+        const std::string after = drawing();
+        ASSERT_NE(after, original);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(qvsim::undoLastCommand(db()));
+            EXPECT_EQ(drawing(), original) << round;
+            ASSERT_TRUE(qvsim::redoLastUndone(db()));
+            EXPECT_EQ(drawing(), after) << round;
+        }
+    }
 };
 
 // A class-filtered open answers what walking up from the record's class answers: the
@@ -561,14 +601,7 @@ TEST_F(OpenShortcuts, ObjectsOpenForWriteTogetherComeBackWhole)
     a->close();
     b->close();  // opened for write and closed unchanged
     ASSERT_TRUE(qvsim::endCommand(db()));
-    const std::string after = drawing();
-    ASSERT_NE(after, original);
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(qvsim::undoLastCommand(db()));
-        EXPECT_EQ(drawing(), original) << round;
-        ASSERT_TRUE(qvsim::redoLastUndone(db()));
-        EXPECT_EQ(drawing(), after) << round;
-    }
+    expectUndoneAndRedoneWhole(original);
     // Opened for write and closed unchanged, two at a time: nothing to undo.
     qvsim::beginCommand(db(), L"NOTHING");
     ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
@@ -576,6 +609,40 @@ TEST_F(OpenShortcuts, ObjectsOpenForWriteTogetherComeBackWhole)
     a->close();
     b->close();
     EXPECT_FALSE(qvsim::endCommand(db()));
+    expectNothingHeld();
+}
+
+// A text closed again while its copy waits (the move back after a change) is left as it
+// was; once another object was opened for write it is copied and compared anew.
+TEST_F(OpenShortcuts, ATextReopenedAfterItsChangeComesBackWhole)
+{
+    const std::string original = drawing();
+    qvsim::beginCommand(db(), L"AGAIN");
+    const UndoJournal& j = *db().undoState().active;
+    QvDbText* a = nullptr;
+    QvDbText* b = nullptr;
+    const QvGeMatrix3d move = QvGeMatrix3d::translation(QvGeVector3d(0.25, -0.0, 3.0));
+    ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+    ASSERT_EQ(a->setHorizontalMode(QvDb::kTextCenter), Qvhx::eOk);
+    a->close();
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+        ASSERT_EQ(a->transformBy(move), Qvhx::eOk);
+        a->close();
+        EXPECT_EQ(j.waiting, qvsim::resolveObjectId(idOf("1A"))->id.index);
+        EXPECT_EQ(j.heldCopies(), 1u);
+        EXPECT_TRUE(j.entryStarts.empty());
+    }
+    ASSERT_EQ(qvdbOpenObject(b, idOf("1B"), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(j.entryStarts.size(), 1u) << "the first text is compacted once another is opened";
+    ASSERT_EQ(b->setHeight(7.0), Qvhx::eOk);
+    b->close();
+    ASSERT_EQ(qvdbOpenObject(a, idOf("1A"), QvDb::kForWrite), Qvhx::eOk);
+    EXPECT_EQ(j.entryStarts.size(), 2u);
+    ASSERT_EQ(a->transformBy(move), Qvhx::eOk);
+    a->close();
+    ASSERT_TRUE(qvsim::endCommand(db()));
+    expectUndoneAndRedoneWhole(original);
     expectNothingHeld();
 }
 

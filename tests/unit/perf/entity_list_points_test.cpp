@@ -2,6 +2,7 @@
 // through the arbitrary-axis matrix of its normal, whatever normal was asked for between.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/kept_own_system.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/records.h"
 #include "hostsim/geometry/coords.h"
@@ -89,6 +91,50 @@ TEST_F(EntityListPoints, TextPointsAreTheWorldPointsThroughTheNormalsMatrix)
     for (std::size_t step = 0; step < texts.size(); ++step)
         check((step * points.size() + step / normals.size()) % texts.size());
     expectNothingHeld();
+}
+
+}  // namespace
+
+namespace {
+
+// Matrices near the unit one: only the unit one takes the sums of zero products, and
+// every one answers what QvGePoint3d::transformBy answers.
+TEST(KeptOwnSystem, OnlyTheUnitMatrixTakesTheShortSumsAndEveryMatrixAnswersTheSame)
+{
+    const double up = std::nextafter(1.0, 2.0);
+    const struct {
+        const char* what;
+        int row, col;
+        double value;
+        bool unit;
+    } cases[] = {
+        {"the world's own normal", 0, 3, -0.0, true},  {"a move of +0", 1, 3, 0.0, false},
+        {"a move of -0 and one of 1", 2, 3, 1.0, false}, {"an entry of -0", 0, 1, -0.0, false},
+        {"a diagonal past 1", 1, 1, up, false},          {"a bottom row not the identity's", 3, 0, 5.0, true},
+    };
+    const std::vector<QvGePoint3d> points = {{-0.0, 0.0, -0.0}, {-0.0, -0.0, -0.0}, {0.0, -0.0, 0.0}, {1.5, -0.0, 2}, {-3, 4, -0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvsim::KeptOwnSystem k;
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col)
+                k.fromWorld[r][col] = r == col ? 1.0 : 0.0;
+        for (int r = 0; r < 3; ++r)
+            k.fromWorld[r][3] = -0.0;
+        k.fromWorld[c.row][c.col] = c.value;
+        k.unit = qvsim::isUnitMatrix(k.fromWorld);
+        EXPECT_EQ(k.unit, c.unit);
+        QvGeMatrix3d m;
+        std::memcpy(m.entry, k.fromWorld, sizeof m.entry);
+        for (const QvGePoint3d& p : points) {
+            QvGePoint3d want = p;
+            want.transformBy(m);
+            const QvGePoint3d got = qvsim::inKeptSystem(k, p);
+            EXPECT_EQ(bitsOf(got.x), bitsOf(want.x));
+            EXPECT_EQ(bitsOf(got.y), bitsOf(want.y));
+            EXPECT_EQ(bitsOf(got.z), bitsOf(want.z));
+        }
+    }
 }
 
 }  // namespace

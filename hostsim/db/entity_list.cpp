@@ -1,6 +1,7 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/kept_own_system.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/db/transforms.h"
@@ -27,6 +29,17 @@ QvGePoint3d inOwnSystem(const QvGePoint3d& world, const QvGeVector3d& normal)
     QvGePoint3d p = world;
     return p.transformBy(worldToEntity(normal));
 }
+
+// The two hex digits of each byte, most significant first: a handle is written two
+// digits a step.
+constexpr auto kHexPairs = [] {
+    std::array<std::array<wchar_t, 2>, 256> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        t[b][0] = L"0123456789ABCDEF"[b >> 4];
+        t[b][1] = L"0123456789ABCDEF"[b & 0xF];
+    }
+    return t;
+}();
 
 // Writes the groups of a list made in one piece (newListOfShape), one after the other,
 // each node in place: every byte of its value, the bytes a group leaves unused zero. An entity list's length is known from its kind before it is made,
@@ -75,8 +88,12 @@ public:
         wchar_t* s = inlineStorageOf(n);
         std::size_t digits = h ? (static_cast<std::size_t>(std::bit_width(h)) + 3) / 4 : 1;
         s[digits] = L'\0';
-        for (; digits > 0; h >>= 4)
-            s[--digits] = L"0123456789ABCDEF"[h & 0xF];
+        for (; digits >= 2; h >>= 8) {
+            digits -= 2;
+            std::memcpy(s + digits, kHexPairs[h & 0xFF].data(), sizeof kHexPairs[0]);
+        }
+        if (digits)
+            s[0] = kHexPairs[h & 0xF][1];
         n->resval.rstring = s;
         zeroAfter(n, sizeof(wchar_t*));
         return *this;
@@ -151,11 +168,10 @@ const ListShape& shapeOf(EntityKind kind)
 
 void addText(ListWriter& l, const TextRecord& t)
 {
-    // Both points go through the same matrix, held until another normal is asked for.
-    const QvGeMatrix3d& toOwn = heldWorldToEntity(t.normal);
-    QvGePoint3d position = t.position, alignment = t.alignment;
-    l.point(10, position.transformBy(toOwn))
-        .point(11, alignment.transformBy(toOwn))
+    // Both points go through the same matrix, kept here for the last normal.
+    const KeptOwnSystem& toOwn = keptWorldToEntity(t.normal);
+    l.point(10, inKeptSystem(toOwn, t.position))
+        .point(11, inKeptSystem(toOwn, t.alignment))
         .real(40, t.height)
         .real(41, t.widthFactor)
         .real(50, t.rotation)

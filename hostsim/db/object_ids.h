@@ -40,11 +40,16 @@ inline QvDbObjectId objectIdOf(const QvDbImpObject& record)
 // The record an id names (erased ones included); null when it names nothing. The null id
 // needs no test of its own: serial 0 is never a database's. Records are numbered in 32
 // bits, so an id with any of the index's upper bits set names none.
+// The upper word holds the serial above the index's upper bits, so one shift gives both.
 inline QvDbImpObject* resolveObjectId(QvDbObjectId id)
 {
+    static_assert(idbits::kIndexBits - 32 == 8, "the index's upper bits are the low byte of the upper word");
     const std::uint64_t v = id.asUInt64();
-    Database* db = databaseBySerial(static_cast<std::uint32_t>(v >> idbits::kIndexBits));
-    if (!db || ((v & idbits::kIndexMask) >> 32) != 0)
+    const auto upper = static_cast<std::uint32_t>(v >> 32);
+    if (upper & 0xFFu)
+        return nullptr;
+    Database* db = databaseBySerial(upper >> 8);
+    if (!db)
         return nullptr;
     return db->object(static_cast<std::uint32_t>(v));
 }

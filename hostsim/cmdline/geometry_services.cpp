@@ -138,10 +138,15 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 // exact inputs: what is answered is what would be worked out again. A text's corners
 // go through one pair of systems and its centre through another, so qvedTrans tries
 // the two pairs used last in line, before any call; the host runs on one thread.
+// A code that no short node holds: the code of a pair whose second system is no code's.
+constexpr std::int32_t kNotACode = 0x10000;
+
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
     bool identity = false;  // m is the identity to the bit (see translateByIdentity)
+    // The code a short node names `to` by (0 the world, 1 the UCS), else kNotACode.
+    std::int32_t toCode = kNotACode;
     bool holds(const SystemKey& f, const SystemKey& t) const { return from == f && to == t; }
 };
 
@@ -174,6 +179,7 @@ KeptMatrix* g_otherKept = &g_kept[1];
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
         e.identity = isExactIdentity(e.m);
+        e.toCode = to.kind <= 1 ? static_cast<std::int32_t>(to.kind) : kNotACode;
     }
     if (&g_kept[found] != g_lastKept) {
         g_otherKept = g_lastKept;
@@ -431,6 +437,20 @@ namespace {
     return namesSystem(node, other->from) ? other : nullptr;
 }
 
+// What namesSystem(node, kept.to) answers. The module names the second system by a short
+// code: compared with the pair's own code, and then the UCS stamp for the UCS, in a few
+// loads; any other node (a long code, an entity, another code) goes the whole way.
+[[gnu::always_inline]] inline bool namesSecondSystem(const resbuf* node, const KeptMatrix& kept)
+{
+    if (node && node->restype == TypeShort && node->resval.rint == kept.toCode) {
+        if (kept.toCode == 0)
+            return true;
+        const Database* db = currentDatabase();
+        return kept.to.word[0] == (db ? db->ucsStamp() : 0);
+    }
+    return namesSystem(node, kept.to);
+}
+
 // Out of line, so that the identity's path does not pay for the general sums' setting up.
 [[gnu::noinline]] void applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, int displacement,
                                  QvGePoint3d& result)
@@ -465,7 +485,7 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     if (detail::g_faultsActive) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
     const KeptMatrix* kept = keptFrom(from);
-    if (!kept || !namesSystem(to, kept->to))
+    if (!kept || !namesSecondSystem(to, *kept))
         return translateAnyPair(point, from, to, displacement, result);
     if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);

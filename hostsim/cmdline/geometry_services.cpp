@@ -250,7 +250,7 @@ bool g_lastSpellingPlain = false;
 // A node's string against an interned spelling. One that holds no zero is compared with
 // no test of the node's characters for it: each is read only after the one before it
 // matched a character that is not zero, so the node's string is never read past its end.
-bool sameSpelling(const wchar_t* s, NameRef spelling)
+[[gnu::always_inline]] inline bool sameSpelling(const wchar_t* s, NameRef spelling)
 {
     if (spelling != g_lastSpelling) {
         g_lastSpellingPlain = spelling->find(L'\0') == std::wstring::npos;
@@ -278,15 +278,94 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
     upperRight = QvGePoint3d(farX, yMax, 0.0);
 }
 
+// The kinds of type name the box measures.
+[[gnu::always_inline]] inline bool isSingleLineTypeName(const wchar_t* kind)
+{
+    return sameChars(kind, L"TEXT") || sameChars(kind, L"ATTDEF") || sameChars(kind, L"ATTRIB");
+}
+
+// The box of a drawing text's own list, as qvdbEntGet gives it, in its own style: what the
+// whole way (boxOfAnyList) answers, with none of its look-ups for what such a list does not
+// lack. False, with nothing found or measured and nothing written, for any other list: the
+// whole way answers it then. Once the font is found it answers every case itself, as the
+// whole way does from there, so that the font is asked for no more often than there.
+[[gnu::always_inline]] inline bool boxOfOwnList(const resbuf* entity, QvGePoint3d& lowerLeft,
+                                                QvGePoint3d& upperRight, int& status)
+{
+    const resbuf* at[kTextListLength];
+    if (!startsAsTextList(entity, at, std::make_index_sequence<kTextListLength>{}))
+        return false;
+    const resbuf *type = at[placeIn(0)], *text = at[placeIn(1)], *styleNode = at[placeIn(7)];
+    if (type->resval.rstring && !isSingleLineTypeName(type->resval.rstring))
+        return false;
+    if (!text->resval.rstring)
+        return false;
+    const QvDbImpObject* named = resolveEntityName(at[placeIn(-1)]->resval.rlname);
+    if (!named || named->erased || !isSingleLineText(named->kind))
+        return false;
+    const Database* db = currentDatabase();
+    if (!db)
+        return false;
+    const TextRecord& t = asTextRecord(*named);
+    const wchar_t* styleChars = styleNode->resval.rstring ? styleNode->resval.rstring : L"Standard";
+    const NameRef own = t.style;
+    const TextStyle* style = nullptr;
+    if (!own || !sameSpelling(styleChars, own) || !(style = styleOfReference(*db, own)) || style->name != own)
+        return false;
+
+    TextLineStyle line;
+    line.height = at[placeIn(40)]->resval.rreal;
+    line.widthFactor = at[placeIn(41)]->resval.rreal;
+    line.oblique = at[placeIn(51)]->resval.rreal;
+    const int flags = at[placeIn(71)]->resval.rint;
+    line.mirrorX = (flags & 2) != 0;
+    line.mirrorY = (flags & 4) != 0;
+    if (!(line.height > 0.0) || !std::isfinite(line.height) || !(line.widthFactor > 0.0) ||
+        !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
+        return false;
+    const std::wstring_view chars = text->resval.rstring;
+    if (chars != std::wstring_view(t.text))
+        return false;
+
+    status = ResultNormal;
+    const TextBoxMemo& memo = t.boxMemo;
+    if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontCacheGeneration()), line)) {
+        cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
+        return true;
+    }
+    LineSpec spec;
+    spec.style = style->name;
+    spec.text = chars;
+    spec.line = line;
+    const TextLineBox box = measureLineOf(t, spec, style, db);
+    cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
+    return true;
+}
+
+[[gnu::noinline]] int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight);
+
 }  // namespace
 
 }  // namespace qvsim
 
+// A command asks for the box of each text's own list: that is answered the short way when
+// no fault is armed; the whole way answers everything else.
 int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
 {
-    if (qvsim::faultHit(qvsim::Fault::TextBox))
-        return ResultError;
     using namespace qvsim;
+    int status = ResultError;
+    if (!detail::g_faultsActive && boxOfOwnList(entity, lowerLeft, upperRight, status))
+        return status;
+    return boxOfAnyList(entity, lowerLeft, upperRight);
+}
+
+namespace qvsim {
+namespace {
+
+int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
+{
+    if (faultHit(Fault::TextBox))
+        return ResultError;
     // The groups the box needs, each the first of its code: where a text's own list has
     // them, or found in one walk over any other list.
     enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
@@ -314,7 +393,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
                  *wf = group[kWidth], *ob = group[kOblique], *flagsNode = group[kFlags], *nameNode = group[kName];
     if (type && type->resval.rstring) {
         const wchar_t* kind = type->resval.rstring;
-        if (!sameChars(kind, L"TEXT") && !sameChars(kind, L"ATTDEF") && !sameChars(kind, L"ATTRIB"))
+        if (!isSingleLineTypeName(kind))
             return ResultError;
     }
     if (!text || !text->resval.rstring)
@@ -382,8 +461,6 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     return ResultNormal;
 }
 
-namespace qvsim {
-namespace {
 
 // The products QvGePoint3d::transformBy makes, in its order. A displacement leaves the
 // translation column out, as QvGeVector3d::transformBy does.

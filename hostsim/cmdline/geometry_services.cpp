@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/qved.h"
 #include "hostsim/docs/documents.h"
@@ -481,11 +486,27 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
 // -0 turned +0, which is what adding +0 once gives. False (nothing written) otherwise.
 [[gnu::always_inline]] inline bool translateByIdentity(const QvGePoint3d& point, QvGePoint3d& result)
 {
+#if defined(__SSE2__)
+    // The same sums two coordinates at a time: each lane of `spread` is NaN when a
+    // coordinate it holds is infinite or NaN, and adding +0 is the same in either lane.
+    static_assert(sizeof(QvGePoint3d) == 3 * sizeof(double) && offsetof(QvGePoint3d, y) == sizeof(double),
+                  "a point is its three coordinates in order");
+    const __m128d xy = _mm_loadu_pd(&point.x);
+    const __m128d z = _mm_load_sd(&point.z);  // its upper lane +0
+    const __m128d spread = _mm_add_pd(_mm_sub_pd(xy, xy), _mm_sub_sd(z, z));
+    if (_mm_movemask_pd(_mm_cmpunord_pd(spread, spread)) != 0)
+        return false;
+    const __m128d zero = _mm_setzero_pd();
+    _mm_storeu_pd(&result.x, _mm_add_pd(xy, zero));
+    _mm_store_sd(&result.z, _mm_add_sd(z, zero));
+    return true;
+#else
     const double x = point.x, y = point.y, z = point.z;
     if (!((x - x) + (y - y) + (z - z) == 0.0))  // NaN when any is infinite or NaN
         return false;
     result = QvGePoint3d(x + 0.0, y + 0.0, z + 0.0);
     return true;
+#endif
 }
 
 // True when the key is an entity's own system of that normal, compared by its bits.
@@ -528,11 +549,12 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
     return namesSystem(node, kept.to);
 }
 
-// Out of line, so that the identity's path does not pay for the general sums' setting up.
-[[gnu::noinline]] void applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, int displacement,
-                                 QvGePoint3d& result)
+// Out of line, so that the identity's path does not pay for the general sums' setting up;
+// it answers the call's status, so that it is reached with a jump and no frame.
+[[gnu::noinline]] int applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, QvGePoint3d& result)
 {
-    applyTranslation(m, point, displacement, result);
+    applyTranslation(m, point, 0, result);
+    return ResultNormal;
 }
 
 // Every translation but one between the two pairs of systems used last: a failure to
@@ -559,16 +581,18 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
               QvGePoint3d& result)
 {
     using namespace qvsim;
-    if (detail::g_faultsActive) [[unlikely]]
+    // A displacement (which the commands never ask for) finds its kept matrix the whole
+    // way, which answers the same matrix: the points' path then holds one value fewer.
+    if (detail::g_faultsActive || displacement) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
     const KeptMatrix* kept = keptFrom(from);
     if (!kept || !namesSecondSystem(to, *kept))
-        return translateAnyPair(point, from, to, displacement, result);
+        return translateAnyPair(point, from, to, 0, result);
     if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);
     // A drawing in the world's own system with texts in its plane makes every pair the
-    // identity; a displacement keeps the general sums, whose zeros may be -0.
-    if (!(kept->identity && !displacement && translateByIdentity(point, result)))
-        applyKept(kept->m, point, displacement, result);
-    return ResultNormal;
+    // identity.
+    if (kept->identity && translateByIdentity(point, result))
+        return ResultNormal;
+    return applyKept(kept->m, point, result);
 }

@@ -265,9 +265,13 @@ bool g_lastSpellingPlain = false;
         return sameChars(s, *spelling);
     const wchar_t* known = spelling->data();
     const std::size_t n = spelling->size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (s[i] != known[i])
+    // Two characters a turn, the second read only once the first has matched.
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+        if (s[i] != known[i] || s[i + 1] != known[i + 1])
             return false;
+    if (i < n && s[i] != known[i])
+        return false;
     return s[n] == L'\0';
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <limits>
 #include <string>
@@ -136,6 +137,25 @@ TEST_F(TextBoxOwnList, EveryEditAnswersAsTheWholeWay)
             expectSame(first, want, what);
             expectSame(boxOf(handle, c.edit, false), want, what + ", again");
         }
+
+    // A style of an odd length, whose last character is compared on its own: the list
+    // spelling it, and spellings that differ in their last character or run on.
+    qvsim::TextStyle odd;
+    odd.name = qvsim::internName(L"Odd");
+    odd.font = "DejaVuSansCondensed.ttf";  // a font that a missing style is not measured in
+    db().styles().push_back(odd);
+    qvsim::TextRecord& own = qvsim::asTextRecord(*qvsim::resolveObjectId(idOf("1B")));
+    const qvsim::NameRef ownStyle = own.style;
+    own.style = odd.name;
+    for (const wchar_t* spelling : {L"Odd", L"Odx", L"Od", L"Oddd", L"Odd"}) {
+        const auto spell = chars(7, spelling);
+        const std::string what = "spelled " + std::string(spelling, spelling + std::wcslen(spelling));
+        const Answer first = boxOf("1B", spell, false);
+        expectSame(first, boxOf("1B", spell, true), what);
+    }
+    EXPECT_NE(boxOf("1B", chars(7, L"Odd"), false).upperRight.x, boxOf("1B", chars(7, L"Odx"), false).upperRight.x)
+        << "the fonts must tell the spellings apart";
+    own.style = ownStyle;
 
     // An erased text's list, and its list with a fault armed for the box or counting.
     QvDbImpObject* record = qvsim::resolveObjectId(idOf("1B"));

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/qved.h"
 #include "hostsim/docs/documents.h"
@@ -138,10 +143,15 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 // exact inputs: what is answered is what would be worked out again. A text's corners
 // go through one pair of systems and its centre through another, so qvedTrans tries
 // the two pairs used last in line, before any call; the host runs on one thread.
+// A code that no short node holds: the code of a pair whose second system is no code's.
+constexpr std::int32_t kNotACode = 0x10000;
+
 struct KeptMatrix {
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
     bool identity = false;  // m is the identity to the bit (see translateByIdentity)
+    // The code a short node names `to` by (0 the world, 1 the UCS), else kNotACode.
+    std::int32_t toCode = kNotACode;
     bool holds(const SystemKey& f, const SystemKey& t) const { return from == f && to == t; }
 };
 
@@ -174,6 +184,7 @@ KeptMatrix* g_otherKept = &g_kept[1];
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
         e.identity = isExactIdentity(e.m);
+        e.toCode = to.kind <= 1 ? static_cast<std::int32_t>(to.kind) : kNotACode;
     }
     if (&g_kept[found] != g_lastKept) {
         g_otherKept = g_lastKept;
@@ -244,7 +255,7 @@ bool g_lastSpellingPlain = false;
 // A node's string against an interned spelling. One that holds no zero is compared with
 // no test of the node's characters for it: each is read only after the one before it
 // matched a character that is not zero, so the node's string is never read past its end.
-bool sameSpelling(const wchar_t* s, NameRef spelling)
+[[gnu::always_inline]] inline bool sameSpelling(const wchar_t* s, NameRef spelling)
 {
     if (spelling != g_lastSpelling) {
         g_lastSpellingPlain = spelling->find(L'\0') == std::wstring::npos;
@@ -254,9 +265,13 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
         return sameChars(s, *spelling);
     const wchar_t* known = spelling->data();
     const std::size_t n = spelling->size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (s[i] != known[i])
+    // Two characters a turn, the second read only once the first has matched.
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+        if (s[i] != known[i] || s[i + 1] != known[i + 1])
             return false;
+    if (i < n && s[i] != known[i])
+        return false;
     return s[n] == L'\0';
 }
 
@@ -272,15 +287,94 @@ bool sameSpelling(const wchar_t* s, NameRef spelling)
     upperRight = QvGePoint3d(farX, yMax, 0.0);
 }
 
+// The kinds of type name the box measures.
+[[gnu::always_inline]] inline bool isSingleLineTypeName(const wchar_t* kind)
+{
+    return sameChars(kind, L"TEXT") || sameChars(kind, L"ATTDEF") || sameChars(kind, L"ATTRIB");
+}
+
+// The box of a drawing text's own list, as qvdbEntGet gives it, in its own style: what the
+// whole way (boxOfAnyList) answers, with none of its look-ups for what such a list does not
+// lack. False, with nothing found or measured and nothing written, for any other list: the
+// whole way answers it then. Once the font is found it answers every case itself, as the
+// whole way does from there, so that the font is asked for no more often than there.
+[[gnu::always_inline]] inline bool boxOfOwnList(const resbuf* entity, QvGePoint3d& lowerLeft,
+                                                QvGePoint3d& upperRight, int& status)
+{
+    const resbuf* at[kTextListLength];
+    if (!startsAsTextList(entity, at, std::make_index_sequence<kTextListLength>{}))
+        return false;
+    const resbuf *type = at[placeIn(0)], *text = at[placeIn(1)], *styleNode = at[placeIn(7)];
+    if (type->resval.rstring && !isSingleLineTypeName(type->resval.rstring))
+        return false;
+    if (!text->resval.rstring)
+        return false;
+    const QvDbImpObject* named = resolveEntityName(at[placeIn(-1)]->resval.rlname);
+    if (!named || named->erased || !isSingleLineText(named->kind))
+        return false;
+    const Database* db = currentDatabase();
+    if (!db)
+        return false;
+    const TextRecord& t = asTextRecord(*named);
+    const wchar_t* styleChars = styleNode->resval.rstring ? styleNode->resval.rstring : L"Standard";
+    const NameRef own = t.style;
+    const TextStyle* style = nullptr;
+    if (!own || !sameSpelling(styleChars, own) || !(style = styleOfReference(*db, own)) || style->name != own)
+        return false;
+
+    TextLineStyle line;
+    line.height = at[placeIn(40)]->resval.rreal;
+    line.widthFactor = at[placeIn(41)]->resval.rreal;
+    line.oblique = at[placeIn(51)]->resval.rreal;
+    const int flags = at[placeIn(71)]->resval.rint;
+    line.mirrorX = (flags & 2) != 0;
+    line.mirrorY = (flags & 4) != 0;
+    if (!(line.height > 0.0) || !std::isfinite(line.height) || !(line.widthFactor > 0.0) ||
+        !std::isfinite(line.widthFactor) || !std::isfinite(line.oblique))
+        return false;
+    const std::wstring_view chars = text->resval.rstring;
+    if (chars != std::wstring_view(t.text))
+        return false;
+
+    status = ResultNormal;
+    const TextBoxMemo& memo = t.boxMemo;
+    if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontCacheGeneration()), line)) {
+        cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
+        return true;
+    }
+    LineSpec spec;
+    spec.style = style->name;
+    spec.text = chars;
+    spec.line = line;
+    const TextLineBox box = measureLineOf(t, spec, style, db);
+    cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
+    return true;
+}
+
+[[gnu::noinline]] int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight);
+
 }  // namespace
 
 }  // namespace qvsim
 
+// A command asks for the box of each text's own list: that is answered the short way when
+// no fault is armed; the whole way answers everything else.
 int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
 {
-    if (qvsim::faultHit(qvsim::Fault::TextBox))
-        return ResultError;
     using namespace qvsim;
+    int status = ResultError;
+    if (!detail::g_faultsActive && boxOfOwnList(entity, lowerLeft, upperRight, status))
+        return status;
+    return boxOfAnyList(entity, lowerLeft, upperRight);
+}
+
+namespace qvsim {
+namespace {
+
+int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upperRight)
+{
+    if (faultHit(Fault::TextBox))
+        return ResultError;
     // The groups the box needs, each the first of its code: where a text's own list has
     // them, or found in one walk over any other list.
     enum : unsigned char { kOther, kName, kType, kText, kStyle, kHeight, kWidth, kOblique, kFlags, kSlots };
@@ -308,7 +402,7 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
                  *wf = group[kWidth], *ob = group[kOblique], *flagsNode = group[kFlags], *nameNode = group[kName];
     if (type && type->resval.rstring) {
         const wchar_t* kind = type->resval.rstring;
-        if (!sameChars(kind, L"TEXT") && !sameChars(kind, L"ATTDEF") && !sameChars(kind, L"ATTRIB"))
+        if (!isSingleLineTypeName(kind))
             return ResultError;
     }
     if (!text || !text->resval.rstring)
@@ -376,8 +470,6 @@ int qvedTextBox(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& upper
     return ResultNormal;
 }
 
-namespace qvsim {
-namespace {
 
 // The products QvGePoint3d::transformBy makes, in its order. A displacement leaves the
 // translation column out, as QvGeVector3d::transformBy does.
@@ -398,11 +490,27 @@ namespace {
 // -0 turned +0, which is what adding +0 once gives. False (nothing written) otherwise.
 [[gnu::always_inline]] inline bool translateByIdentity(const QvGePoint3d& point, QvGePoint3d& result)
 {
+#if defined(__SSE2__)
+    // The same sums two coordinates at a time: each lane of `spread` is NaN when a
+    // coordinate it holds is infinite or NaN, and adding +0 is the same in either lane.
+    static_assert(sizeof(QvGePoint3d) == 3 * sizeof(double) && offsetof(QvGePoint3d, y) == sizeof(double),
+                  "a point is its three coordinates in order");
+    const __m128d xy = _mm_loadu_pd(&point.x);
+    const __m128d z = _mm_load_sd(&point.z);  // its upper lane +0
+    const __m128d spread = _mm_add_pd(_mm_sub_pd(xy, xy), _mm_sub_sd(z, z));
+    if (_mm_movemask_pd(_mm_cmpunord_pd(spread, spread)) != 0)
+        return false;
+    const __m128d zero = _mm_setzero_pd();
+    _mm_storeu_pd(&result.x, _mm_add_pd(xy, zero));
+    _mm_store_sd(&result.z, _mm_add_sd(z, zero));
+    return true;
+#else
     const double x = point.x, y = point.y, z = point.z;
     if (!((x - x) + (y - y) + (z - z) == 0.0))  // NaN when any is infinite or NaN
         return false;
     result = QvGePoint3d(x + 0.0, y + 0.0, z + 0.0);
     return true;
+#endif
 }
 
 // True when the key is an entity's own system of that normal, compared by its bits.
@@ -431,11 +539,26 @@ namespace {
     return namesSystem(node, other->from) ? other : nullptr;
 }
 
-// Out of line, so that the identity's path does not pay for the general sums' setting up.
-[[gnu::noinline]] void applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, int displacement,
-                                 QvGePoint3d& result)
+// What namesSystem(node, kept.to) answers. The module names the second system by a short
+// code: compared with the pair's own code, and then the UCS stamp for the UCS, in a few
+// loads; any other node (a long code, an entity, another code) goes the whole way.
+[[gnu::always_inline]] inline bool namesSecondSystem(const resbuf* node, const KeptMatrix& kept)
 {
-    applyTranslation(m, point, displacement, result);
+    if (node && node->restype == TypeShort && node->resval.rint == kept.toCode) {
+        if (kept.toCode == 0)
+            return true;
+        const Database* db = currentDatabase();
+        return kept.to.word[0] == (db ? db->ucsStamp() : 0);
+    }
+    return namesSystem(node, kept.to);
+}
+
+// Out of line, so that the identity's path does not pay for the general sums' setting up;
+// it answers the call's status, so that it is reached with a jump and no frame.
+[[gnu::noinline]] int applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, QvGePoint3d& result)
+{
+    applyTranslation(m, point, 0, result);
+    return ResultNormal;
 }
 
 // Every translation but one between the two pairs of systems used last: a failure to
@@ -462,16 +585,18 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
               QvGePoint3d& result)
 {
     using namespace qvsim;
-    if (detail::g_faultsActive) [[unlikely]]
+    // A displacement (which the commands never ask for) finds its kept matrix the whole
+    // way, which answers the same matrix: the points' path then holds one value fewer.
+    if (detail::g_faultsActive || displacement) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
     const KeptMatrix* kept = keptFrom(from);
-    if (!kept || !namesSystem(to, kept->to))
-        return translateAnyPair(point, from, to, displacement, result);
+    if (!kept || !namesSecondSystem(to, *kept))
+        return translateAnyPair(point, from, to, 0, result);
     if (kept != g_lastKept)
         std::swap(g_lastKept, g_otherKept);
     // A drawing in the world's own system with texts in its plane makes every pair the
-    // identity; a displacement keeps the general sums, whose zeros may be -0.
-    if (!(kept->identity && !displacement && translateByIdentity(point, result)))
-        applyKept(kept->m, point, displacement, result);
-    return ResultNormal;
+    // identity.
+    if (kept->identity && translateByIdentity(point, result))
+        return ResultNormal;
+    return applyKept(kept->m, point, result);
 }

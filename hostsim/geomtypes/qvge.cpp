@@ -133,14 +133,13 @@ KeptZRotation g_lastZRotation;
     last.valid = QvGeVector3d::kZAxis.z == 1.0;
 }
 
-[[gnu::always_inline]] inline const QvGeMatrix3d& zRotationMatrix(double angle)
+// The kept turn about the Z axis for that angle, or null when another is kept (or none).
+[[gnu::always_inline]] inline const QvGeMatrix3d* keptZRotation(double angle)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &angle, sizeof bits);
-    KeptZRotation& last = g_lastZRotation;
-    if (bits != last.angle || !last.valid) [[unlikely]]
-        keepZRotation(angle);
-    return last.m;
+    const KeptZRotation& last = g_lastZRotation;
+    return bits == last.angle && last.valid ? &last.m : nullptr;
 }
 
 }  // namespace
@@ -152,12 +151,32 @@ QvGeVector3d& QvGeVector3d::rotateBy(double angle, const QvGeVector3d& axis)
 
 // ---- points -------------------------------------------------------------------
 
+namespace {
+
+// Every turn but one about the Z axis by the angle kept: out of line, so that the text
+// corners' turn makes no frame, neither for the key the general one builds nor for a call.
+[[gnu::noinline]] QvGePoint3d& rotateAboutAnyAxis(QvGePoint3d& p, double angle, const QvGeVector3d& axis,
+                                                  const QvGePoint3d& wrtPoint)
+{
+    return p.transformBy(rotationMatrix(angle, axis, wrtPoint));
+}
+
+[[gnu::noinline]] QvGePoint3d& rotateAboutZByNewAngle(QvGePoint3d& p, double angle)
+{
+    keepZRotation(angle);
+    return p.transformBy(g_lastZRotation.m);
+}
+
+}  // namespace
+
 QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis,
                                                      const QvGePoint3d& wrtPoint)
 {
-    if (&axis == &QvGeVector3d::kZAxis && &wrtPoint == &QvGePoint3d::kOrigin)
-        return transformBy(zRotationMatrix(angle));
-    return transformBy(rotationMatrix(angle, axis, wrtPoint));
+    if (&axis != &QvGeVector3d::kZAxis || &wrtPoint != &QvGePoint3d::kOrigin) [[unlikely]]
+        return rotateAboutAnyAxis(*this, angle, axis, wrtPoint);
+    if (const QvGeMatrix3d* kept = keptZRotation(angle)) [[likely]]
+        return transformBy(*kept);
+    return rotateAboutZByNewAngle(*this, angle);
 }
 
 QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)

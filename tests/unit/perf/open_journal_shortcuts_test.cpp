@@ -297,7 +297,9 @@ TEST(RecordNames, TypeAndLayerNamesAreTheKindsAndTheTablesOwn)
         EXPECT_EQ(view, name);
         EXPECT_EQ(view.data()[view.size()], L'\0');
         EXPECT_EQ(std::wstring_view(qvsim::kindName(kind)), name);
-        EXPECT_EQ(qvsim::typeNameOf(*r), view.data());
+        // The same characters; not always the same storage, which on Windows each module
+        // holds a copy of.
+        EXPECT_EQ(std::wstring_view(qvsim::typeNameOf(*r)), view);
     }
     auto opaque = qvsim::newRecord(EntityKind::Opaque);
     qvsim::asOpaqueRecord(*opaque).typeName = std::wstring(L"CIR\0CLE", 7);

@@ -48,6 +48,19 @@ void expectSameBits(const QvGePoint3d& got, const QvGePoint3d& want, const std::
     EXPECT_EQ(std::memcmp(&got.z, &want.z, sizeof(double)), 0) << when << " z " << got.z << " want " << want.z;
 }
 
+// The same, but a NaN answers for any NaN: a turn by an infinite or NaN angle takes its
+// NaNs from the C library's sine and cosine, whose sign and payload differ between the
+// library's entry points (a sine alone, or a sine and cosine together) on some systems.
+void expectSameBitsOrNaNs(const QvGePoint3d& got, const QvGePoint3d& want, const std::string& when)
+{
+    auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    EXPECT_TRUE(same(got.x, want.x)) << when << " x " << got.x << " want " << want.x;
+    EXPECT_TRUE(same(got.y, want.y)) << when << " y " << got.y << " want " << want.y;
+    EXPECT_TRUE(same(got.z, want.z)) << when << " z " << got.z << " want " << want.z;
+}
+
 // A system as the module names it, with the matrix to world it stands for.
 struct System {
     const char* name;
@@ -246,14 +259,14 @@ TEST(ZRotationShortcut, TurnsAboutTheZAxisAsTheMatrixMadeAnew)
             const QvGePoint3d want = rotatedAnew(p, a);
             QvGePoint3d got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBits(got, want, when);
+            expectSameBitsOrNaNs(got, want, when);
             // The same values in other objects take the general path, and answer the same.
             got = p;
             got.rotateBy(a, zCopy, originCopy);
-            expectSameBits(got, want, when + " through copies");
+            expectSameBitsOrNaNs(got, want, when + " through copies");
             got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBits(got, want, when + " again");
+            expectSameBitsOrNaNs(got, want, when + " again");
         }
     // The Z axis about another point is no shortcut's.
     QvGePoint3d got(1.0, 0.0, 0.0);

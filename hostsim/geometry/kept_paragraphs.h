@@ -27,6 +27,14 @@ namespace qvsim {
 
 template <class Line>
 class KeptParagraphs {
+    // Two characters read as one word, to hash and compare a key in half the steps.
+    static std::uint64_t twoAt(const char32_t* c)
+    {
+        std::uint64_t two;
+        std::memcpy(&two, c, sizeof two);
+        return two;
+    }
+
 public:
     static constexpr std::size_t kLongest = 32, kMostLines = 4;
 
@@ -37,9 +45,15 @@ public:
             std::memcpy(&widthBits, &width, sizeof widthBits);
             if (!keepable())
                 return;
+            // Two characters a step: the key is compared in full, the hash only spreads.
             std::uint64_t h = style * 0x9E3779B97F4A7C15ULL ^ widthBits;
-            for (char32_t c : chars)
-                h = (h ^ c) * 0x100000001b3ULL;
+            const char32_t* const c = chars.data();
+            const std::size_t n = chars.size();
+            std::size_t i = 0;
+            for (; i + 2 <= n; i += 2)
+                h = (h ^ twoAt(c + i)) * 0x100000001b3ULL;
+            if (i < n)
+                h = (h ^ c[i]) * 0x100000001b3ULL;
             hash = h;
         }
         bool keepable() const { return !chars.empty() && chars.size() <= kLongest; }
@@ -99,10 +113,13 @@ private:
     {
         if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
             return false;
-        for (std::size_t i = 0; i < key.chars.size(); ++i)
-            if (e.chars[i] != key.chars[i])
+        const char32_t* const c = key.chars.data();
+        const std::size_t n = key.chars.size();
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2)
+            if (twoAt(e.chars + i) != twoAt(c + i))
                 return false;
-        return true;
+        return i == n || e.chars[i] == c[i];
     }
 
     static Pair& pairFor(const Key& key)

@@ -254,7 +254,7 @@ private:
         paragraph.start = m_base;
         const WordStyle style(m_font, styleOf(m_base));
         std::size_t first = 0;
-        for (const std::size_t end : plain.paragraphEnds) {
+        for (const std::size_t end : std::span(plain.paragraphEnds).first(plain.paragraphCount)) {
             layPlainParagraph(paragraph, style, std::span(plain.pieces).subspan(first, end - first));
             first = end;
         }

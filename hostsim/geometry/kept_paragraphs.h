@@ -2,7 +2,10 @@
 //
 // A drawing's paragraphs bring the same lines back again and again (a unit, a level, a
 // label under a number): the lines a plain paragraph of up to 32 characters makes (up to
-// four) are kept per thread, in a table of 64, each by everything they were made from:
+// four) are kept per thread, in a table of 64 held as 32 pairs (a paragraph goes into
+// either of its pair, in place of the one found less lately: two paragraphs a drawing
+// brings back in turn whose keys share a slot would otherwise push each other out
+// every time), each by everything they were made from:
 // the number of the style its words were measured in (WordStyle::id, which stands for
 // the font, its generation, the sizes to the bit and the mirror flags), the bits of the
 // width it wrapped in, and its characters, compared exactly. Nothing else goes into a
@@ -24,6 +27,14 @@ namespace qvsim {
 
 template <class Line>
 class KeptParagraphs {
+    // Two characters read as one word, to hash and compare a key in half the steps.
+    static std::uint64_t twoAt(const char32_t* c)
+    {
+        std::uint64_t two;
+        std::memcpy(&two, c, sizeof two);
+        return two;
+    }
+
 public:
     static constexpr std::size_t kLongest = 32, kMostLines = 4;
 
@@ -34,9 +45,15 @@ public:
             std::memcpy(&widthBits, &width, sizeof widthBits);
             if (!keepable())
                 return;
+            // Two characters a step: the key is compared in full, the hash only spreads.
             std::uint64_t h = style * 0x9E3779B97F4A7C15ULL ^ widthBits;
-            for (char32_t c : chars)
-                h = (h ^ c) * 0x100000001b3ULL;
+            const char32_t* const c = chars.data();
+            const std::size_t n = chars.size();
+            std::size_t i = 0;
+            for (; i + 2 <= n; i += 2)
+                h = (h ^ twoAt(c + i)) * 0x100000001b3ULL;
+            if (i < n)
+                h = (h ^ c[i]) * 0x100000001b3ULL;
             hash = h;
         }
         bool keepable() const { return !chars.empty() && chars.size() <= kLongest; }
@@ -54,23 +71,27 @@ public:
     // The lines kept for the key, or null; valid until the next keep on this thread.
     static const Lines* find(const Key& key)
     {
-        const Entry& e = entryFor(key);
-        if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
-            return nullptr;
-        for (std::size_t i = 0; i < key.chars.size(); ++i)
-            if (e.chars[i] != key.chars[i])
-                return nullptr;
-        return &e.lines;
+        Pair& pair = pairFor(key);
+        for (unsigned i = 0; i < 2; ++i) {
+            if (holds(pair.entries[i], key)) {
+                pair.later = static_cast<unsigned char>(i);
+                return &pair.entries[i].lines;
+            }
+        }
+        return nullptr;
     }
 
     static void keep(const Key& key, const Lines& lines)
     {
-        Entry& e = entryFor(key);
+        Pair& pair = pairFor(key);
+        const unsigned into = pair.later ^ 1u;
+        Entry& e = pair.entries[into];
         e.style = key.style;
         e.widthBits = key.widthBits;
         e.length = key.chars.size();
         std::copy(key.chars.begin(), key.chars.end(), e.chars);
         e.lines = lines;
+        pair.later = static_cast<unsigned char>(into);
     }
 
 private:
@@ -83,11 +104,29 @@ private:
         Lines lines;
     };
 
-    static Entry& entryFor(const Key& key)
+    struct Pair {
+        Entry entries[2];
+        unsigned char later = 0;  // the entry found or kept last
+    };
+
+    static bool holds(const Entry& e, const Key& key)
+    {
+        if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
+            return false;
+        const char32_t* const c = key.chars.data();
+        const std::size_t n = key.chars.size();
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2)
+            if (twoAt(e.chars + i) != twoAt(c + i))
+                return false;
+        return i == n || e.chars[i] == c[i];
+    }
+
+    static Pair& pairFor(const Key& key)
     {
         // Nothing to destroy when a thread ends.
-        thread_local std::array<Entry, 64> entries;
-        return entries[(key.hash * 0x9E3779B97F4A7C15ULL) >> 58];
+        thread_local std::array<Pair, 32> pairs;
+        return pairs[(key.hash * 0x9E3779B97F4A7C15ULL) >> 59];
     }
 };
 

@@ -487,15 +487,20 @@ bool readPlainContents(std::wstring_view contents, PlainContents& out)
         k['{'] = k['}'] = k['\r'] = k['\t'] = Code;
         return k;
     }();
-    out.pieces.clear();
-    out.paragraphEnds.clear();
-    // Never more code points than characters, so the pieces' views stay put as they are
-    // written; the room is kept from one call to the next, not cleared for each.
-    if (out.chars.size() < contents.size())
-        out.chars.resize(contents.size());
-    char32_t* const chars = out.chars.data();
     const std::size_t n = contents.size();
-    std::size_t at = 0;
+    // Never more code points or pieces than characters, nor more paragraphs than one
+    // past them, so the room is made once for the longest contents read.
+    if (out.chars.size() < n)
+        out.chars.resize(n);
+    if (out.pieces.size() < n)
+        out.pieces.resize(n);
+    if (out.paragraphEnds.size() <= n)
+        out.paragraphEnds.resize(n + 1);
+    char32_t* const chars = out.chars.data();
+    PlainContents::Piece* const pieces = out.pieces.data();
+    std::size_t* const ends = out.paragraphEnds.data();
+    std::size_t at = 0, pieceCount = 0, paragraphCount = 0;
+    out.pieceCount = out.paragraphCount = 0;
     for (std::size_t i = 0; i < n;) {
         const std::size_t start = at;
         while (i < n) {  // a word, up to the first character that is not part of one
@@ -510,7 +515,7 @@ bool readPlainContents(std::wstring_view contents, PlainContents& out)
             }
         }
         if (at > start)
-            out.pieces.push_back({false, std::u32string_view(chars + start, at - start)});
+            pieces[pieceCount++] = {false, std::u32string_view(chars + start, at - start)};
         if (i == n)
             break;
         const wchar_t c = contents[i];
@@ -519,20 +524,22 @@ bool readPlainContents(std::wstring_view contents, PlainContents& out)
             const std::size_t blanks = at;
             for (; i < n && contents[i] == L' '; ++i)
                 chars[at++] = U' ';
-            out.pieces.push_back({true, std::u32string_view(chars + blanks, at - blanks)});
+            pieces[pieceCount++] = {true, std::u32string_view(chars + blanks, at - blanks)};
             break;
         }
         case Break:
             if (c == L'\\' && (i + 1 >= n || (contents[i + 1] != L'P' && contents[i + 1] != L'N')))
                 return false;
             i += c == L'\n' ? 1 : 2;
-            out.paragraphEnds.push_back(out.pieces.size());
+            ends[paragraphCount++] = pieceCount;
             break;
         default:
             return false;
         }
     }
-    out.paragraphEnds.push_back(out.pieces.size());
+    ends[paragraphCount++] = pieceCount;
+    out.pieceCount = pieceCount;
+    out.paragraphCount = paragraphCount;
     return true;
 }
 

@@ -103,12 +103,15 @@ void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTe
 // ' ', in `base` throughout: a caller may read them in one pass and lay them out itself.
 struct PlainContents {
     struct Piece {
-        bool blank;  // a run of spaces, else a word
+        bool blank = false;  // a run of spaces, else a word
         std::u32string_view chars;  // within `chars`
     };
-    std::u32string chars;  // room for the pieces' characters, which lie at its start
-    std::vector<Piece> pieces;
-    std::vector<std::size_t> paragraphEnds;  // one per paragraph: the end of its stretch of pieces
+    // Room kept from one read to the next and never cleared: the read holds its pieces
+    // at the start of each, written in place with no check of the room for each one.
+    std::u32string chars;  // the pieces' characters
+    std::vector<Piece> pieces;  // the first pieceCount
+    std::vector<std::size_t> paragraphEnds;  // the first paragraphCount: one per paragraph, the end of its stretch of pieces
+    std::size_t pieceCount = 0, paragraphCount = 0;
 };
 // Whether the contents are such; when they are, `out` holds their words and blanks (their
 // code points as appendCodePoints gives them) and paragraphs, replacing what it held.

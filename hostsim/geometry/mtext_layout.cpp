@@ -188,6 +188,20 @@ struct LetGoIfLong {
 
 using KeptLines = KeptParagraphs<PlainSegment>;
 
+// The run of blanks measured last on this thread, by the number of the style it was
+// measured in (WordStyle::id) and its count of spaces: the paragraphs after it bring
+// the same one back.
+struct KeptBlank {
+    std::uint64_t style = 0;  // 0: none yet
+    std::size_t length = 0;
+    PlainSegment blank;
+};
+KeptBlank& keptBlank()
+{
+    thread_local KeptBlank kept;  // nothing to destroy when a thread ends
+    return kept;
+}
+
 // What layouts keep for the next one (see Layout::run).
 KeptForReuse<PlainContents>& keptPlainContents()
 {
@@ -254,7 +268,7 @@ private:
         paragraph.start = m_base;
         const WordStyle style(m_font, styleOf(m_base));
         std::size_t first = 0;
-        for (const std::size_t end : plain.paragraphEnds) {
+        for (const std::size_t end : std::span(plain.paragraphEnds).first(plain.paragraphCount)) {
             layPlainParagraph(paragraph, style, std::span(plain.pieces).subspan(first, end - first));
             first = end;
         }
@@ -271,7 +285,7 @@ private:
 
     // layParagraph for plain pieces, which alternate between words and runs of spaces.
     // The blanks between words are nearly always one and the same run: its measure is
-    // kept for the layout, by its length, all else being the same for every piece. A
+    // kept per thread, by the style's number and its length (the run is spaces alone). A
     // short paragraph's lines are kept for the next layouts (see kept_paragraphs.h) and
     // placed as they were made, each line from the same indent.
     void layPlainParagraph(const MTextParagraph& paragraph, const WordStyle& style,
@@ -311,11 +325,13 @@ private:
         double indent = paragraph.leftIndent + paragraph.firstIndent;
         for (const PlainContents::Piece& piece : pieces) {
             if (piece.blank) {
-                if (piece.chars.size() != m_blankLength) {
-                    m_blank = measured(style, piece.chars);
-                    m_blankLength = piece.chars.size();
+                KeptBlank& kept = keptBlank();
+                if (kept.style != style.id || kept.length != piece.chars.size()) {
+                    kept.blank = measured(style, piece.chars);
+                    kept.style = style.id;
+                    kept.length = piece.chars.size();
                 }
-                spaces = m_blank;
+                spaces = kept.blank;
                 continue;
             }
             place(line, spaces, measured(style, piece.chars), paragraph, indent, lineHasWord);
@@ -600,8 +616,6 @@ private:
     MTextFormat m_base;
     std::vector<const Font*> m_fonts;
     bool m_plainHeights = true;
-    std::size_t m_blankLength = 0;  // spaces in the run last measured (see layPlainParagraph)
-    PlainSegment m_blank;
     KeptLines::Lines m_emitted;  // the lines of the plain paragraph being laid out, to keep
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;

@@ -127,6 +127,30 @@ TEST(ParagraphMemo, AWidthOneBitApartWrapsWhereItWould)
     }
 }
 
+// More paragraphs than the kept lines have room for, measured in turn, forwards and
+// backwards, in two settings: whichever slot or pair of slots a paragraph shares, each
+// answers as alone (and with its own lines when two of them are kept side by side).
+TEST(ParagraphMemo, ManyParagraphsInTurnEachAnswerAsAlone)
+{
+    const Setting settings[] = {{&sans(), 2.5, 0.0, 1.0, 0.0}, {&sans(), 2.5, 4.0, 1.0, 0.0}};
+    std::vector<std::wstring> contents;
+    for (const std::wstring& w : sameLengthWords()) {
+        contents.push_back(L"Level " + w);
+        contents.push_back(L"Area " + w + L" m2");
+    }
+    std::vector<SizeBits> expected;
+    for (const std::wstring& c : contents)
+        for (const Setting& s : settings)
+            expected.push_back(onAFreshThread(c, s));
+    for (int round = 0; round < 4; ++round)
+        for (std::size_t n = 0; n < contents.size(); ++n) {
+            const std::size_t i = round % 2 == 0 ? n : contents.size() - 1 - n;
+            for (std::size_t k = 0; k < 2; ++k)
+                EXPECT_EQ(sizeOf(contents[i], settings[k]), expected[i * 2 + k])
+                    << qvsim::toUtf8(contents[i]) << ", setting " << k << ", round " << round;
+        }
+}
+
 // Threads measuring the same contents in two settings at once each keep their own.
 TEST(ParagraphMemo, ThreadsMeasuringAtOnceEachAnswerAsAlone)
 {

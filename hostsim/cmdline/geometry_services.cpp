@@ -17,7 +17,6 @@
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
-#include "hostsim/db/text_box_style.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
 #include "hostsim/faults/faults.h"
@@ -319,7 +318,7 @@ bool g_lastSpellingPlain = false;
     const wchar_t* styleChars = styleNode->resval.rstring ? styleNode->resval.rstring : L"Standard";
     const NameRef own = t.style;
     const TextStyle* style = nullptr;
-    if (!own || !sameSpelling(styleChars, own) || !(style = styleOfReference(*db, own)) || style->name != own)
+    if (!own || !sameSpelling(styleChars, own) || !(style = db->styleOf(own)) || style->name != own)
         return false;
 
     TextLineStyle line;
@@ -422,7 +421,7 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
         // The list of a text names the text's own style as the table spells it: found by
         // the record's reference, with no comparison of names.
         const NameRef own = asTextRecord(*named).style;
-        if (own && sameSpelling(styleChars, own) && (style = styleOfReference(*db, own)) && style->name == own)
+        if (own && sameSpelling(styleChars, own) && (style = db->styleOf(own)) && style->name == own)
             styleFound = true;
         else
             style = nullptr;

@@ -2,7 +2,6 @@
 #include "hostsim/db/text_metrics.h"
 
 #include "hostsim/db/database.h"
-#include "hostsim/db/text_box_style.h"
 
 namespace qvsim {
 
@@ -37,7 +36,7 @@ TextLineBox measureLine(const LineSpec& spec, const TextStyle* style, const Data
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Database* db)
 {
-    return measureLineOf(t, spec, db ? styleOfReference(*db, spec.style) : nullptr, db);
+    return measureLineOf(t, spec, db ? db->styleOf(spec.style) : nullptr, db);
 }
 
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)

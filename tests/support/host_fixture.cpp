@@ -20,6 +20,15 @@ void closeAllDocuments()
 
 std::string fixturePath(const std::string& name) { return std::string(QVTEST_FIXTURES_DIR) + "/" + name; }
 
+resbuf* groupNode(resbuf* list, short code)
+{
+    for (resbuf* n = list; n; n = n->rbnext)
+        if (n->restype == code)
+            return n;
+    ADD_FAILURE() << "no group " << code;
+    return nullptr;
+}
+
 void expectNothingHeld()
 {
     const qvsim::Accounting& held = qvsim::accounting();

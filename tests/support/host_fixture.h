@@ -8,6 +8,7 @@
 
 #include "host/qvap.h"
 #include "host/qvdb.h"
+#include "host/qvresbuf.h"
 
 namespace qvsim {
 class Database;
@@ -19,6 +20,8 @@ namespace qvtest {
 std::string fixturePath(const std::string& name);
 // Fails the current test (non-fatally) unless every count of qvsim::accounting() is zero.
 void expectNothingHeld();
+// The first node of the group `code` in a list; null (and a test failure) when it has none.
+resbuf* groupNode(resbuf* list, short code);
 
 class HostFixture : public ::testing::Test {
 protected:

@@ -35,14 +35,7 @@ protected:
         HostFixture::SetUp();
         loadFixture("db_every_kind.json");  // 1B in Standard, 1D in Narrow
     }
-    static resbuf* node(resbuf* list, short code)
-    {
-        for (resbuf* n = list; n; n = n->rbnext)
-            if (n->restype == code)
-                return n;
-        ADD_FAILURE() << "no group " << code;
-        return nullptr;
-    }
+    static resbuf* node(resbuf* list, short code) { return qvtest::groupNode(list, code); }
     // qvedTextBox of the text's list as qvdbEntGet gives it, edited; with `wholeWay`, the
     // type group (the list's second) is moved to the end first.
     Answer boxOf(const char* handle, const std::function<void(resbuf*)>& edit, bool wholeWay)

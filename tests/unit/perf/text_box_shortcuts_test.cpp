@@ -76,14 +76,7 @@ protected:
         qvutRelRb(list);
         return {a.x, a.y, b.x, b.y};
     }
-    static resbuf* node(resbuf* list, short code)
-    {
-        for (resbuf* n = list; n; n = n->rbnext)
-            if (n->restype == code)
-                return n;
-        ADD_FAILURE() << "no group " << code;
-        return nullptr;
-    }
+    static resbuf* node(resbuf* list, short code) { return qvtest::groupNode(list, code); }
     static resbuf* lastOf(resbuf* list)
     {
         while (list->rbnext)

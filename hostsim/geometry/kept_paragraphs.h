@@ -2,14 +2,17 @@
 //
 // A drawing's paragraphs bring the same lines back again and again (a unit, a level, a
 // label under a number): the lines a plain paragraph of up to 32 characters makes (up to
-// four) are kept per thread, in a table of 64 held as 32 pairs (a paragraph goes into
-// either of its pair, in place of the one found less lately: two paragraphs a drawing
-// brings back in turn whose keys share a slot would otherwise push each other out
-// every time), each by everything they were made from:
+// four) are kept per thread, in a table of 64 held as 16 sets of four (a paragraph goes
+// into any of its set, in place of the one found least lately: a few paragraphs a
+// drawing brings back in turn whose keys share a slot would otherwise push each other
+// out every time), each by everything they were made from:
 // the number of the style its words were measured in (WordStyle::id, which stands for
 // the font, its generation, the sizes to the bit and the mirror flags), the bits of the
-// width it wrapped in, and its characters, compared exactly. Nothing else goes into a
-// plain paragraph's lines: it has no options, and every piece is in that one style.
+// width it wrapped in, and its characters as the contents hold them, compared exactly
+// (the same characters give the same code points). Nothing else goes into a plain
+// paragraph's lines: it has no options, and every piece is in that one style. The hash
+// that picks the pair is the reader's (readPlainParagraph), seeded by seedOf, so that a
+// paragraph is looked up with no second pass over its characters.
 // The layout keeps only paragraphs whose words were all found kept already: one with a
 // word met for the first time (a number, a name) seldom comes back, and would take the
 // slot of one that does. `Line` is what the layout keeps of a line until it places it
@@ -27,40 +30,31 @@ namespace qvsim {
 
 template <class Line>
 class KeptParagraphs {
-    // Two characters read as one word, to hash and compare a key in half the steps.
-    static std::uint64_t twoAt(const char32_t* c)
+    // Eight bytes of characters read as one word, to compare a key in fewer steps.
+    static std::uint64_t wordAt(const wchar_t* c)
     {
-        std::uint64_t two;
-        std::memcpy(&two, c, sizeof two);
-        return two;
+        std::uint64_t word;
+        std::memcpy(&word, c, sizeof word);
+        return word;
     }
+    static constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(wchar_t);
 
 public:
     static constexpr std::size_t kLongest = 32, kMostLines = 4;
 
-    // What a paragraph's lines are kept by; `chars` is held only as long as the key.
-    struct Key {
-        Key(std::uint64_t styleId, double width, std::u32string_view text) : style(styleId), chars(text)
-        {
-            std::memcpy(&widthBits, &width, sizeof widthBits);
-            if (!keepable())
-                return;
-            // Two characters a step: the key is compared in full, the hash only spreads.
-            std::uint64_t h = style * 0x9E3779B97F4A7C15ULL ^ widthBits;
-            const char32_t* const c = chars.data();
-            const std::size_t n = chars.size();
-            std::size_t i = 0;
-            for (; i + 2 <= n; i += 2)
-                h = (h ^ twoAt(c + i)) * 0x100000001b3ULL;
-            if (i < n)
-                h = (h ^ c[i]) * 0x100000001b3ULL;
-            hash = h;
-        }
-        bool keepable() const { return !chars.empty() && chars.size() <= kLongest; }
+    // The seed of the hash of a paragraph's characters in this style and width.
+    static std::uint64_t seedOf(std::uint64_t styleId, std::uint64_t widthBits)
+    {
+        return styleId * 0x9E3779B97F4A7C15ULL ^ widthBits;
+    }
 
-        std::uint64_t style, widthBits = 0;
-        std::u32string_view chars;
-        std::uint64_t hash = 0;
+    // What a paragraph's lines are kept by; `chars` is held only as long as the key, and
+    // `hash` is its characters' hash from seedOf(styleId, widthBits).
+    struct Key {
+        std::uint64_t style, widthBits;
+        std::wstring_view chars;
+        std::uint64_t hash;
+        bool keepable() const { return !chars.empty() && chars.size() <= kLongest; }
     };
 
     struct Lines {
@@ -71,11 +65,11 @@ public:
     // The lines kept for the key, or null; valid until the next keep on this thread.
     static const Lines* find(const Key& key)
     {
-        Pair& pair = pairFor(key);
-        for (unsigned i = 0; i < 2; ++i) {
-            if (holds(pair.entries[i], key)) {
-                pair.later = static_cast<unsigned char>(i);
-                return &pair.entries[i].lines;
+        Set& set = setFor(key);
+        for (Entry& e : set.entries) {
+            if (holds(e, key)) {
+                e.used = ++set.clock;
+                return &e.lines;
             }
         }
         return nullptr;
@@ -83,15 +77,18 @@ public:
 
     static void keep(const Key& key, const Lines& lines)
     {
-        Pair& pair = pairFor(key);
-        const unsigned into = pair.later ^ 1u;
-        Entry& e = pair.entries[into];
+        Set& set = setFor(key);
+        Entry* into = &set.entries[0];
+        for (Entry& e : set.entries)
+            if (e.used < into->used)
+                into = &e;
+        Entry& e = *into;
         e.style = key.style;
         e.widthBits = key.widthBits;
         e.length = key.chars.size();
         std::copy(key.chars.begin(), key.chars.end(), e.chars);
         e.lines = lines;
-        pair.later = static_cast<unsigned char>(into);
+        e.used = ++set.clock;
     }
 
 private:
@@ -100,33 +97,37 @@ private:
         std::uint64_t style = 0;  // 0: empty (a style's number is above 0)
         std::uint64_t widthBits = 0;
         std::size_t length = 0;
-        char32_t chars[kLongest] = {};
+        std::uint64_t used = 0;  // the set's clock when found or kept last
+        wchar_t chars[kLongest] = {};
         Lines lines;
     };
 
-    struct Pair {
-        Entry entries[2];
-        unsigned char later = 0;  // the entry found or kept last
+    struct Set {
+        Entry entries[4];
+        std::uint64_t clock = 0;
     };
 
     static bool holds(const Entry& e, const Key& key)
     {
         if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
             return false;
-        const char32_t* const c = key.chars.data();
+        const wchar_t* const c = key.chars.data();
         const std::size_t n = key.chars.size();
         std::size_t i = 0;
-        for (; i + 2 <= n; i += 2)
-            if (twoAt(e.chars + i) != twoAt(c + i))
+        for (; i + kPerWord <= n; i += kPerWord)
+            if (wordAt(e.chars + i) != wordAt(c + i))
                 return false;
-        return i == n || e.chars[i] == c[i];
+        for (; i < n; ++i)
+            if (e.chars[i] != c[i])
+                return false;
+        return true;
     }
 
-    static Pair& pairFor(const Key& key)
+    static Set& setFor(const Key& key)
     {
         // Nothing to destroy when a thread ends.
-        thread_local std::array<Pair, 32> pairs;
-        return pairs[(key.hash * 0x9E3779B97F4A7C15ULL) >> 59];
+        thread_local std::array<Set, 16> sets;
+        return sets[(key.hash * 0x9E3779B97F4A7C15ULL) >> 60];
     }
 };
 

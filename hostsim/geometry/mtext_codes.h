@@ -28,6 +28,9 @@
 // Error contract: never fails; a code cut off by the end of the contents ends there.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,22 +103,83 @@ void parseMTextContents(std::wstring_view contents, const MTextFormat& base, MTe
 
 // Contents with no code but \P, \N and line feeds (no group, tab, carriage return or
 // other backslash sequence) parse into paragraphs of words and blanks, split at each
-// ' ', in `base` throughout: a caller may read them in one pass and lay them out itself.
-struct PlainContents {
-    struct Piece {
-        bool blank = false;  // a run of spaces, else a word
-        std::u32string_view chars;  // within `chars`
-    };
-    // Room kept from one read to the next and never cleared: the read holds its pieces
-    // at the start of each, written in place with no check of the room for each one.
-    std::u32string chars;  // the pieces' characters
-    std::vector<Piece> pieces;  // the first pieceCount
-    std::vector<std::size_t> paragraphEnds;  // the first paragraphCount: one per paragraph, the end of its stretch of pieces
-    std::size_t pieceCount = 0, paragraphCount = 0;
+// ' ', in `base` throughout: a caller may read them paragraph by paragraph from their
+// characters and lay them out itself, with no parse.
+struct PlainParagraph {
+    std::size_t end = 0;   // one past its last character
+    std::size_t next = 0;  // where the next paragraph starts; kNoNext after the last one
+    // Of the seed and the paragraph's characters, one by one: for a caller that keeps
+    // what it made of a paragraph (it still compares the characters).
+    std::uint64_t hash = 0;
+    bool plain = true;  // false: a code follows the paragraph, so the contents are not plain
+    static constexpr std::size_t kNoNext = static_cast<std::size_t>(-1);
 };
-// Whether the contents are such; when they are, `out` holds their words and blanks (their
-// code points as appendCodePoints gives them) and paragraphs, replacing what it held.
-bool readPlainContents(std::wstring_view contents, PlainContents& out);
+
+namespace plain_detail {
+// What each character below 128 is to the reader; every other one is part of a word.
+enum Kind : unsigned char { Word, Blank, Break, Code };
+inline constexpr std::array<Kind, 128> kKinds = [] {
+    std::array<Kind, 128> k{};
+    k[' '] = Blank;
+    k['\\'] = k['\n'] = Break;
+    k['{'] = k['}'] = k['\r'] = k['\t'] = Code;
+    return k;
+}();
+}  // namespace plain_detail
+
+// The paragraph of plain contents that starts at `start` (a paragraph's first character,
+// at most contents.size()), read up to its break; inline, as every first measure of a
+// paragraph reads its characters here. Its words are the stretches between its ' ', in
+// the code points takeCodePoint gives.
+inline PlainParagraph readPlainParagraph(std::wstring_view contents, std::size_t start, std::uint64_t seed)
+{
+    using namespace plain_detail;
+    const wchar_t* const c = contents.data();
+    const std::size_t n = contents.size();
+    // Eight bytes of characters a step while they are all below 128 and words or blanks
+    // (most text), hashed as one; else one character.
+    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(wchar_t);
+    constexpr std::uint64_t kHighBits =
+        sizeof(wchar_t) == 4 ? 0xFFFFFF80FFFFFF80ULL : sizeof(wchar_t) == 2 ? 0xFF80FF80FF80FF80ULL : 0;
+    static_assert(kHighBits != 0, "wchar_t of 16 or 32 bits");
+    std::uint64_t h = seed;
+    std::size_t i = start;
+    for (;;) {
+        if (i + kPerWord <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, c + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                unsigned kinds = 0;
+                for (std::size_t k = 0; k < kPerWord; ++k)
+                    kinds |= kKinds[static_cast<std::uint32_t>(c[i + k])];
+                if (kinds <= Blank) {
+                    h = (h ^ word) * 0x100000001b3ULL;
+                    i += kPerWord;
+                    continue;
+                }
+            }
+        }
+        if (i == n)
+            break;
+        const auto u = static_cast<std::uint32_t>(c[i]);
+        if (u < 128 && kKinds[u] > Blank)
+            break;
+        h = (h ^ u) * 0x100000001b3ULL;
+        ++i;
+    }
+    PlainParagraph p;
+    p.end = i;
+    p.hash = h;
+    if (i == n)
+        p.next = PlainParagraph::kNoNext;
+    else if (c[i] == L'\n')
+        p.next = i + 1;
+    else if (c[i] == L'\\' && i + 1 < n && (c[i + 1] == L'P' || c[i + 1] == L'N'))
+        p.next = i + 2;
+    else
+        p.plain = false;
+    return p;
+}
 
 // The contents with every absolute height (\H without x), every indent and every tab
 // stop (\p i, l, r and t values) multiplied by `factor`, for a paragraph scaled uniformly; everything else is

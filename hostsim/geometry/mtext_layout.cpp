@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -23,6 +25,7 @@ constexpr double kPitchPerHeight = 5.0 / 3.0;
 constexpr double kTabsPerHeight = 4.0;
 constexpr double kAlignShare[3] = {0.0, 0.5, 1.0};  // \A0 baseline, \A1 centre, \A2 top
 constexpr std::size_t kKeptCharsAtMost = 1 << 16;  // see Layout::run
+constexpr std::size_t kLocalChars = 64;            // see Layout::layPlainParagraph
 
 std::wstring wide(std::u32string_view s)
 {
@@ -112,6 +115,16 @@ struct PlainSegment : Extents {
     }
 };
 
+// What a plain paragraph's line keeps to be placed again: all that placing reads of it.
+struct PlainLine {
+    double left = 0.0, right = 0.0;  // its left and right edges
+    double lowest = 0.0;             // its ink's lowest y, when it has ink
+    bool inked = false;
+};
+
+// Plain contents have no paragraph options: every paragraph has no indent and no stops.
+const MTextParagraph kPlainParagraph{};
+
 // Any pieces, those aligned in their line kept apart, and (with `Drawn`) the runs to draw.
 template <bool Drawn>
 struct Segment : Extents {
@@ -186,28 +199,54 @@ struct LetGoIfLong {
     }
 };
 
-using KeptLines = KeptParagraphs<PlainSegment>;
+using KeptLines = KeptParagraphs<PlainLine>;
 
-// The run of blanks measured last on this thread, by the number of the style it was
-// measured in (WordStyle::id) and its count of spaces: the paragraphs after it bring
-// the same one back.
+// The runs of blanks measured last on this thread in the two styles met last, by the
+// number of the style it was measured in (WordStyle::id) and its count of spaces: the
+// paragraphs after it bring the same one back, in a style or two.
 struct KeptBlank {
     std::uint64_t style = 0;  // 0: none yet
     std::size_t length = 0;
     PlainSegment blank;
 };
-KeptBlank& keptBlank()
+struct KeptBlanks {
+    KeptBlank blanks[2];
+    unsigned last = 0;  // the one found or measured last
+
+    // The run of `length` spaces in `room` (which holds them) measured in the style.
+    template <class Measure>
+    const PlainSegment& of(const WordStyle& style, std::size_t length, const Measure& measure)
+    {
+        if (KeptBlank& k = blanks[last]; k.style == style.id && k.length == length)
+            return k.blank;
+        last ^= 1u;
+        KeptBlank& k = blanks[last];
+        if (k.style != style.id || k.length != length) {
+            k.blank = measure();
+            k.style = style.id;
+            k.length = length;
+        }
+        return k.blank;
+    }
+};
+KeptBlanks& keptBlanks()
 {
-    thread_local KeptBlank kept;  // nothing to destroy when a thread ends
+    thread_local KeptBlanks kept;  // nothing to destroy when a thread ends
+    return kept;
+}
+
+// The code points of the words of plain paragraphs not kept, measured one by one: kept
+// for the next layout, as the parsed contents are.
+struct PlainWords {
+    std::u32string chars;
+};
+KeptForReuse<PlainWords>& keptPlainWords()
+{
+    static KeptForReuse<PlainWords> kept;
     return kept;
 }
 
 // What layouts keep for the next one (see Layout::run).
-KeptForReuse<PlainContents>& keptPlainContents()
-{
-    static KeptForReuse<PlainContents> kept;
-    return kept;
-}
 KeptForReuse<MTextContents>& keptContents()
 {
     static KeptForReuse<MTextContents> kept;
@@ -235,11 +274,9 @@ public:
         if constexpr (!KeepLines) {
             if (contents.empty())
                 return {};
-            KeptForReuse<PlainContents>::Lease lease(keptPlainContents());
-            PlainContents& plain = *lease;
-            const LetGoIfLong<PlainContents> letGo{plain};
-            if (readPlainContents(contents, plain))
-                return runPlain(plain);
+            if (runPlain(contents))
+                return std::move(m_out);
+            restart();
         }
         // The parsed contents are kept from one layout to the next, to be parsed into
         // again without allocating.
@@ -258,22 +295,43 @@ public:
     }
 
 private:
-    // Contents with no code but breaks (see readPlainContents) laid out from their
+    // Contents with no code but breaks (see readPlainParagraph) laid out from their
     // characters, paragraph by paragraph, with no parse: the same pieces, measured and
     // placed by the same steps as layParagraph's, in the paragraph's own format and with
-    // no options throughout.
-    MTextLayout runPlain(const PlainContents& plain)
+    // no options throughout. False, with the lines so far to be dropped (restart), when
+    // a code shows the contents are not plain after all.
+    bool runPlain(std::wstring_view contents)
     {
-        MTextParagraph paragraph;
-        paragraph.start = m_base;
         const WordStyle style(m_font, styleOf(m_base));
-        std::size_t first = 0;
-        for (const std::size_t end : std::span(plain.paragraphEnds).first(plain.paragraphCount)) {
-            layPlainParagraph(paragraph, style, std::span(plain.pieces).subspan(first, end - first));
-            first = end;
+        std::uint64_t widthBits;
+        std::memcpy(&widthBits, &m_definedWidth, sizeof widthBits);
+        const std::uint64_t seed = KeptLines::seedOf(style.id, widthBits);
+        std::optional<KeptForReuse<PlainWords>::Lease> words;  // taken for the first paragraph not kept
+        for (std::size_t start = 0;;) {
+            const PlainParagraph read = readPlainParagraph(contents, start, seed);
+            if (!read.plain)
+                return false;
+            const KeptLines::Key key{style.id, widthBits, contents.substr(start, read.end - start), read.hash};
+            layPlainParagraph(style, key, words);
+            if (read.next == PlainParagraph::kNoNext)
+                break;
+            start = read.next;
         }
+        if (words && (**words).chars.capacity() > kKeptCharsAtMost)
+            **words = PlainWords{};
         finish();
-        return std::move(m_out);
+        return true;
+    }
+
+    // The state of a fresh layout, for the parse after a plain read that found a code.
+    void restart()
+    {
+        m_plainHeights = true;
+        m_lowest = 0.0;
+        m_lineCount = 0;
+        m_widest = 0.0;
+        m_lastBaseline = 0.0;
+        m_out = MTextLayout{};
     }
 
     PlainSegment measured(const WordStyle& style, std::u32string_view chars) const
@@ -288,22 +346,15 @@ private:
     // kept per thread, by the style's number and its length (the run is spaces alone). A
     // short paragraph's lines are kept for the next layouts (see kept_paragraphs.h) and
     // placed as they were made, each line from the same indent.
-    void layPlainParagraph(const MTextParagraph& paragraph, const WordStyle& style,
-                           std::span<const PlainContents::Piece> pieces)
+    void layPlainParagraph(const WordStyle& style, const KeptLines::Key& key,
+                           std::optional<KeptForReuse<PlainWords>::Lease>& words)
     {
-        // A paragraph's pieces lie one after another in the contents' characters.
-        const std::u32string_view chars =
-            pieces.empty() ? std::u32string_view()
-                           : std::u32string_view(pieces.front().chars.data(),
-                                                 static_cast<std::size_t>(pieces.back().chars.data() +
-                                                                          pieces.back().chars.size() -
-                                                                          pieces.front().chars.data()));
-        const KeptLines::Key key(style.id, m_definedWidth, chars);
+        const MTextParagraph& paragraph = kPlainParagraph;
         if (key.keepable()) {
             if (const KeptLines::Lines* kept = KeptLines::find(key)) {
                 double indent = paragraph.leftIndent + paragraph.firstIndent;
                 for (std::size_t i = 0; i < kept->count; ++i) {
-                    emit(kept->lines[i], paragraph, indent);
+                    emitPlain(kept->lines[i], indent);
                     indent = paragraph.leftIndent;
                 }
                 return;
@@ -311,30 +362,51 @@ private:
         }
         m_emitted.count = 0;
         const std::size_t measuredBefore = style.measured;
-        layPlainPieces(paragraph, style, pieces);
+        // A short paragraph's code points fit on the stack; a longer one's go to kept room.
+        char32_t local[kLocalChars];
+        char32_t* room = local;
+        if (key.chars.size() > kLocalChars) {
+            if (!words)
+                words.emplace(keptPlainWords());
+            std::u32string& kept = (**words).chars;
+            if (kept.size() < key.chars.size())
+                kept.resize(key.chars.size());
+            room = kept.data();
+        }
+        layPlainPieces(paragraph, style, key.chars, room);
         // Only a paragraph of words met before (see kept_paragraphs.h).
         if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && style.measured == measuredBefore)
             KeptLines::keep(key, m_emitted);
     }
 
-    void layPlainPieces(const MTextParagraph& paragraph, const WordStyle& style,
-                        std::span<const PlainContents::Piece> pieces)
+    // The paragraph's words (the stretches between its spaces) and runs of spaces, each
+    // turned into code points in `room` as it comes and measured.
+    void layPlainPieces(const MTextParagraph& paragraph, const WordStyle& style, std::wstring_view chars,
+                        char32_t* const to)
     {
         PlainSegment line, spaces;
         bool lineHasWord = false;
         double indent = paragraph.leftIndent + paragraph.firstIndent;
-        for (const PlainContents::Piece& piece : pieces) {
-            if (piece.blank) {
-                KeptBlank& kept = keptBlank();
-                if (kept.style != style.id || kept.length != piece.chars.size()) {
-                    kept.blank = measured(style, piece.chars);
-                    kept.style = style.id;
-                    kept.length = piece.chars.size();
-                }
-                spaces = kept.blank;
+        const std::size_t n = chars.size();
+        for (std::size_t i = 0; i < n;) {
+            std::size_t length = 0;
+            if (chars[i] == L' ') {
+                for (; i < n && chars[i] == L' '; ++i)
+                    to[length++] = U' ';
+                spaces = keptBlanks().of(style, length,
+                                         [&] { return measured(style, std::u32string_view(to, length)); });
                 continue;
             }
-            place(line, spaces, measured(style, piece.chars), paragraph, indent, lineHasWord);
+            while (i < n && chars[i] != L' ') {
+                const wchar_t c = chars[i];
+                if (static_cast<std::uint32_t>(c) < 128) {
+                    to[length++] = static_cast<char32_t>(c);
+                    ++i;
+                } else {
+                    to[length++] = takeCodePoint(chars, i);
+                }
+            }
+            place(line, spaces, measured(style, std::u32string_view(to, length)), paragraph, indent, lineHasWord);
             spaces = PlainSegment{};
         }
         end(line, spaces, paragraph, indent, lineHasWord);
@@ -552,9 +624,34 @@ private:
             indent, lineHasWord);
     }
 
+    // A plain paragraph's line is placed from what it keeps of it, as a kept one is.
+    void emit(const PlainSegment& s, const MTextParagraph&, double indent)
+    {
+        const PlainLine line{s.leftEdge(), s.rightEdge(), s.ys.min, !s.ys.empty};
+        if (m_emitted.count < KeptLines::kMostLines)
+            m_emitted.lines[m_emitted.count] = line;
+        ++m_emitted.count;
+        emitPlain(line, indent);
+    }
+
+    // emit for a line of plain contents, kept or just made. Every such line is as high as
+    // the text (its pieces' height, or for an empty one its paragraph's, is the text's),
+    // so that emit would place its baseline a pitch per line before it below the first.
+    void emitPlain(const PlainLine& s, double indent)
+    {
+        const double left = std::min(0.0, indent + s.left);
+        const double width = indent + s.right - left;
+        const double baselineY = -m_height - static_cast<double>(m_lineCount) * m_pitch;
+        if (s.inked)
+            m_lowest = std::min(m_lowest, baselineY + s.lowest);
+        ++m_lineCount;
+        m_widest = std::max(m_widest, width);
+        m_lastBaseline = baselineY;
+    }
+
     // A line whose start lies `indent` from the frame's left edge: it spans from that edge
     // (or from its ink or a hanging indent further left) to its right edge. `Seg` is a
-    // Segment, or a PlainSegment, which has nothing raised or drawn.
+    // Segment (plain lines go through emitPlain).
     template <class Seg>
     void emit(const Seg& s, const MTextParagraph& paragraph, double indent)
     {
@@ -575,11 +672,6 @@ private:
                     ys.include(r.ys.max + upOf(r.raise));
                 }
             }
-        }
-        if constexpr (std::is_same_v<Seg, PlainSegment>) {
-            if (m_emitted.count < KeptLines::kMostLines)
-                m_emitted.lines[m_emitted.count] = s;
-            ++m_emitted.count;
         }
         if (!ys.empty)
             m_lowest = std::min(m_lowest, baselineY + ys.min);

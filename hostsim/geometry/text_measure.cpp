@@ -36,41 +36,122 @@ double tangentOf(double angle)
     return kept.tangent;
 }
 
+// What a line's measure reads of a character in one font and slant: its glyph's
+// advance, ink flag and y extent, and the x extent of its ink as the slant shears it
+// (upright, the glyph's own box).
+struct GlyphRow {
+    double advance, xMin, xMax, yMin, yMax;
+    bool hasInk;
+};
+
+GlyphRow rowOf(const Font& font, char32_t c, double shear)
+{
+    const GlyphMetrics& g = font.glyph(c);
+    GlyphRow r{g.advance, 0.0, 0.0, g.yMin, g.yMax, g.hasInk};
+    if (!g.hasInk)
+        return r;
+    // Upright text (the common case) needs no sheared outline: its extent is the
+    // glyph's own, as shearedXExtent would answer it, without a second look-up.
+    Extent e;
+    if (shear == 0.0) {
+        e.include(g.xMin);
+        e.include(g.xMax);
+    } else {
+        e = font.shearedXExtent(c, shear);
+    }
+    r.xMin = e.min;
+    r.xMax = e.max;
+    return r;
+}
+
+// The rows of the characters below 128 in one font and slant, each worked out on first use.
+struct AsciiRows {
+    const Font* font = nullptr;  // null: unused
+    std::uint64_t generation = 0;
+    std::uint64_t shearBits = 0;  // 0 for upright (a shear of either zero)
+    std::uint64_t filled[2] = {};  // a bit per row worked out
+    GlyphRow rows[128];
+
+    const GlyphRow& row(char32_t c, double shear)
+    {
+        std::uint64_t& bits = filled[c >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+        if (!(bits & bit)) {
+            rows[c] = rowOf(*font, c, shear);
+            bits |= bit;
+        }
+        return rows[c];
+    }
+};
+
+// The rows of the two fonts and slants met last on this thread (a drawing's paragraphs
+// mostly alternate between a style or two), the one found last looked at first.
+AsciiRows& asciiRowsOf(const Font& font, double shear)
+{
+    struct Kept {
+        AsciiRows rows[2];
+        unsigned last = 0;
+    };
+    thread_local Kept kept;  // nothing to destroy when a thread ends
+    const std::uint64_t generation = fontCacheGeneration();
+    std::uint64_t shearBits = 0;
+    if (shear != 0.0)
+        std::memcpy(&shearBits, &shear, sizeof shearBits);
+    const auto holds = [&](const AsciiRows& r) {
+        return r.font == &font && r.generation == generation && r.shearBits == shearBits;
+    };
+    if (holds(kept.rows[kept.last]))
+        return kept.rows[kept.last];
+    kept.last ^= 1u;
+    AsciiRows& r = kept.rows[kept.last];
+    if (!holds(r)) {
+        r.font = &font;
+        r.generation = generation;
+        r.shearBits = shearBits;
+        r.filled[0] = r.filled[1] = 0;
+    }
+    return r;
+}
+
 }  // namespace
 
-TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const TextLineStyle& style)
+MeasuringStyle::MeasuringStyle(const Font& f, const TextLineStyle& s) : font(&f), style(s)
+{
+    usable = qvsim::usable(s.height) && qvsim::usable(s.widthFactor);
+    if (!usable)
+        return;
+    const double oblique = std::isfinite(s.oblique) ? std::clamp(s.oblique, -kMaxOblique, kMaxOblique) : 0.0;
+    // Page x = k * (w * (pen + x) + t * y) = k * w * (pen + x + (t / w) * y).
+    k = s.height / f.capHeight();
+    w = s.widthFactor;
+    shear = tangentOf(oblique) / w;
+    tracking = qvsim::usable(s.tracking) ? s.tracking : 1.0;
+}
+
+TextLineBox measureCodePoints(const MeasuringStyle& m, std::u32string_view chars)
 {
     TextLineBox box;
-    box.mirroredX = style.mirrorX;
-    box.mirroredY = style.mirrorY;
-    if (!usable(style.height) || !usable(style.widthFactor) || chars.empty())
+    box.mirroredX = m.style.mirrorX;
+    box.mirroredY = m.style.mirrorY;
+    if (!m.usable || chars.empty())
         return box;
-    const double oblique = std::isfinite(style.oblique) ? std::clamp(style.oblique, -kMaxOblique, kMaxOblique) : 0.0;
-    // Page x = k * (w * (pen + x) + t * y) = k * w * (pen + x + (t / w) * y).
-    const double k = style.height / font.capHeight();
-    const double w = style.widthFactor;
-    const double shear = tangentOf(oblique) / w;
+    const Font& font = *m.font;
+    const double k = m.k, w = m.w, shear = m.shear, tracking = m.tracking;
 
     Extent xs, ys;  // font units, x before the width factor
     double pen = 0.0;
-    const double tracking = usable(style.tracking) ? style.tracking : 1.0;
+    AsciiRows* ascii = nullptr;  // looked up at the first character below 128
+    GlyphRow other;
     for (char32_t c : chars) {
-        const GlyphMetrics& g = font.glyph(c);
-        const double advance = tracking == 1.0 ? g.advance : g.advance * tracking;
-        if (g.hasInk) {
-            // Upright text (the common case) needs no sheared outline: its extent is the
-            // glyph's own, as shearedXExtent would answer it, without a second look-up.
-            Extent e;
-            if (shear == 0.0) {
-                e.include(g.xMin);
-                e.include(g.xMax);
-            } else {
-                e = font.shearedXExtent(c, shear);
-            }
-            xs.include(pen + e.min);
-            xs.include(pen + e.max);
-            ys.include(g.yMin);
-            ys.include(g.yMax);
+        if (c < 128 && !ascii)
+            ascii = &asciiRowsOf(font, shear);
+        const GlyphRow& r = c < 128 ? ascii->row(c, shear) : (other = rowOf(font, c, shear));
+        const double advance = tracking == 1.0 ? r.advance : r.advance * tracking;
+        if (r.hasInk) {
+            xs.include(pen + r.xMin);
+            xs.include(pen + r.xMax);
+            ys.include(r.yMin);
+            ys.include(r.yMax);
         } else if (advance > 0.0) {
             xs.include(pen);
             xs.include(pen + advance);
@@ -85,17 +166,22 @@ TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const
     box.xMax = k * w * xs.max;
     box.yMin = k * ys.min;
     box.yMax = k * ys.max;
-    if (style.mirrorX) {
+    if (m.style.mirrorX) {
         const double xMin = -box.xMax;
         box.xMax = -box.xMin;
         box.xMin = xMin;
     }
-    if (style.mirrorY) {
+    if (m.style.mirrorY) {
         const double yMin = -box.yMax;
         box.yMax = -box.yMin;
         box.yMin = yMin;
     }
     return box;
+}
+
+TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const TextLineStyle& style)
+{
+    return measureCodePoints(MeasuringStyle(font, style), chars);
 }
 
 TextLineBox measureTextLine(const Font& font, std::wstring_view text, const TextLineStyle& style)

@@ -55,4 +55,16 @@ TextLineBox measureTextLine(const Font& font, std::wstring_view text, const Text
 // The same for characters already decoded (no %% codes), as paragraph text uses it.
 TextLineBox measureCodePoints(const Font& font, std::u32string_view chars, const TextLineStyle& style);
 
+// A style made ready to measure many lines in one font: what a measure works out from
+// the font and style before its first character, worked out once.
+struct MeasuringStyle {
+    MeasuringStyle() = default;  // measures nothing
+    MeasuringStyle(const Font& font, const TextLineStyle& style);
+    const Font* font = nullptr;
+    TextLineStyle style;
+    bool usable = false;  // a height and width factor that measure anything
+    double k = 0.0, w = 0.0, shear = 0.0, tracking = 1.0;
+};
+TextLineBox measureCodePoints(const MeasuringStyle& style, std::u32string_view chars);
+
 }  // namespace qvsim

@@ -26,6 +26,7 @@ WordStyle::WordStyle(const Font& f, const TextLineStyle& s) : font(&f), style(s)
         std::uint64_t generation = 0;
         std::uint64_t bits[4] = {};  // of the height, width factor, oblique angle and tracking
         unsigned mirrors = 0;
+        MeasuringStyle measuring;
         std::uint64_t id = 0;  // 0: empty
     };
     struct Numbers {
@@ -49,11 +50,14 @@ WordStyle::WordStyle(const Font& f, const TextLineStyle& s) : font(&f), style(s)
         if (i == numbers.known.size()) {
             i = numbers.next;
             numbers.next = (numbers.next + 1) % numbers.known.size();
-            numbers.known[i] = Known{&f, generation, {bits[0], bits[1], bits[2], bits[3]}, mirrors, ++numbers.last};
+            numbers.known[i] =
+                Known{&f, generation, {bits[0], bits[1], bits[2], bits[3]}, mirrors, MeasuringStyle(f, s), ++numbers.last};
         }
         numbers.found = i;
     }
-    id = numbers.known[numbers.found].id;
+    const Known& known = numbers.known[numbers.found];
+    id = known.id;
+    measuring = known.measuring;
 }
 
 namespace {
@@ -69,7 +73,7 @@ struct Slot {
 [[gnu::noinline]] TextLineBox measureInto(Slot& slot, const WordStyle& style, std::u32string_view chars)
 {
     ++style.measured;
-    slot.box = measureCodePoints(*style.font, chars, style.style);
+    slot.box = measureCodePoints(style.measuring, chars);
     slot.style = style.id;
     slot.length = chars.size();
     std::copy(chars.begin(), chars.end(), slot.chars);
@@ -82,7 +86,7 @@ TextLineBox measureWord(const WordStyle& style, std::u32string_view chars)
 {
     if (chars.empty() || chars.size() > kLongest) {
         ++style.measured;
-        return measureCodePoints(*style.font, chars, style.style);
+        return measureCodePoints(style.measuring, chars);
     }
     std::uint64_t hash = style.id * 0x9E3779B97F4A7C15ULL;
     for (char32_t c : chars)

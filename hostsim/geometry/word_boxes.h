@@ -29,6 +29,7 @@ struct WordStyle {
 
     const Font* font;
     TextLineStyle style;
+    MeasuringStyle measuring;  // made ready once for the style, kept with its number
     std::uint64_t id;  // above 0
     // The words measured in it that were not found kept: a caller that keeps what it makes
     // of words may leave out what holds a word met for the first time.

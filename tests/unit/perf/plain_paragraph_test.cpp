@@ -68,21 +68,13 @@ qvsim::TextLineBox glyphByGlyph(const qvsim::Font& font, std::u32string_view cha
         pen += advance;
     }
     box.advance = std::max(0.0, k * w * pen);
-    if (xs.empty)
-        return box;
-    box.xMin = k * w * xs.min;
-    box.xMax = k * w * xs.max;
-    box.yMin = k * ys.min;
-    box.yMax = k * ys.max;
-    if (style.mirrorX) {
-        const double xMin = -box.xMax;
-        box.xMax = -box.xMin;
-        box.xMin = xMin;
-    }
-    if (style.mirrorY) {
-        const double yMin = -box.yMax;
-        box.yMax = -box.yMin;
-        box.yMin = yMin;
+    if (!xs.empty) {
+        // A mirror reflects the ends and swaps them.
+        const double xFlip = style.mirrorX ? -1.0 : 1.0, yFlip = style.mirrorY ? -1.0 : 1.0;
+        box.xMin = xFlip * (k * w * (style.mirrorX ? xs.max : xs.min));
+        box.xMax = xFlip * (k * w * (style.mirrorX ? xs.min : xs.max));
+        box.yMin = yFlip * (k * (style.mirrorY ? ys.max : ys.min));
+        box.yMax = yFlip * (k * (style.mirrorY ? ys.min : ys.max));
     }
     return box;
 }

@@ -140,24 +140,42 @@ TextLineBox measureCodePoints(const MeasuringStyle& m, std::u32string_view chars
 
     Extent xs, ys;  // font units, x before the width factor
     double pen = 0.0;
-    AsciiRows* ascii = nullptr;  // looked up at the first character below 128
-    GlyphRow other;
-    for (char32_t c : chars) {
-        if (c < 128 && !ascii)
-            ascii = &asciiRowsOf(font, shear);
-        const GlyphRow& r = c < 128 ? ascii->row(c, shear) : (other = rowOf(font, c, shear));
-        const double advance = tracking == 1.0 ? r.advance : r.advance * tracking;
-        if (r.hasInk) {
-            xs.include(pen + r.xMin);
-            xs.include(pen + r.xMax);
-            ys.include(r.yMin);
-            ys.include(r.yMax);
+    const auto place = [&](double advance, bool hasInk, double xMin, double xMax, double yMin, double yMax) {
+        advance = tracking == 1.0 ? advance : advance * tracking;
+        if (hasInk) {
+            xs.include(pen + xMin);
+            xs.include(pen + xMax);
+            ys.include(yMin);
+            ys.include(yMax);
         } else if (advance > 0.0) {
             xs.include(pen);
             xs.include(pen + advance);
             ys.include(0.0);
         }
         pen += advance;
+    };
+    if (shear == 0.0) {
+        // Upright text (the common case) needs no sheared outline: its extent is the
+        // glyph's own, as shearedXExtent would answer it, read from the glyph itself.
+        for (char32_t c : chars) {
+            const GlyphMetrics& g = font.glyph(c);
+            Extent e;
+            if (g.hasInk) {
+                e.include(g.xMin);
+                e.include(g.xMax);
+            }
+            place(g.advance, g.hasInk, e.min, e.max, g.yMin, g.yMax);
+        }
+    } else {
+        // Slanted text reads the characters below 128 from kept rows, looked up at the
+        // first one: the font keeps a glyph's sheared extent by the shear, found by a search.
+        AsciiRows* ascii = nullptr;
+        for (char32_t c : chars) {
+            if (c < 128 && !ascii)
+                ascii = &asciiRowsOf(font, shear);
+            const GlyphRow r = c < 128 ? ascii->row(c, shear) : rowOf(font, c, shear);
+            place(r.advance, r.hasInk, r.xMin, r.xMax, r.yMin, r.yMax);
+        }
     }
     box.advance = std::max(0.0, k * w * pen);
     if (xs.empty)

@@ -59,24 +59,34 @@ double unitAbove(double size)
     return next - size;
 }
 
-// Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
-// a point unsettled), against a tolerance relative to the text's height, so that small
-// text far from the origin stays on its point; never below the coordinates' rounding.
-// A point within the height's share has not moved whatever the rounding (the tolerance
-// is never below that share), so the rounding is worked out only past it.
-void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
+// A point that moved past the height's share: moved unless within its coordinates'
+// rounding.
+[[gnu::noinline]] void settlePast(QvGePoint3d& field, const QvGePoint3d& computed, double share, double moved)
 {
-    if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
-        return;
-    const double moved = largestCoordinate(field - computed);
-    const double share = kSettled * std::fabs(textHeight);
-    if (!(moved > share))
-        return;
     const double size = largestCoordinate(field.asVector());
     const double rounding = kPointUlps * unitAbove(size);
     const double tolerance = larger(share, rounding);
     if (moved > tolerance)
         field = computed;
+}
+
+// Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
+// a point unsettled), against a tolerance relative to the text's height, so that small
+// text far from the origin stays on its point; never below the coordinates' rounding.
+// A point within the height's share has not moved whatever the rounding (the tolerance
+// is never below that share), so the rounding is worked out only past it.
+// (The largest of the three differences is past the share exactly when one of them is:
+// a NaN difference counts in neither.)
+[[gnu::always_inline]] inline void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
+{
+    if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
+        return;
+    const double share = kSettled * std::fabs(textHeight);
+    const double dx = std::fabs(field.x - computed.x), dy = std::fabs(field.y - computed.y),
+                 dz = std::fabs(field.z - computed.z);
+    if (!(dx > share) && !(dy > share) && !(dz > share))
+        return;
+    settlePast(field, computed, share, larger(dx, larger(dy, dz)));
 }
 
 // The matrices of the text's own system, copied from the ones held for its normal and
@@ -115,7 +125,9 @@ OwnMatrices g_own;
             e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3]};
 }
 
-void spanTo(TextRecord& t, const Database* db)
+// Out of line: most texts are anchored at their alignment point, and that path then
+// keeps no frame for what a span needs.
+[[gnu::noinline]] void spanTo(TextRecord& t, const Database* db)
 {
     const OwnMatrices& own = ownMatrices(t.normal);
     const QvGePoint3d p = through(own.fromWorld, t.position.x, t.position.y, t.position.z);

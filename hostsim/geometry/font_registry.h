@@ -24,37 +24,23 @@ extern LastFont g_lastFont;
 // What fontCacheGeneration answers, read inline.
 extern std::uint64_t g_fontGeneration;
 
-// Two byte strings compared with no call: words from the front and one ending at the
-// last byte, which between them hold every byte.
+// Two byte strings compared: those of 8 to 16 bytes (a font file's name) as a word from
+// each end, which between them hold every byte, and empty ones (an unsaved drawing's
+// folder) by their length, with no call.
 [[gnu::always_inline]] inline bool sameNameBytes(std::string_view a, const std::string& b)
 {
     const std::size_t n = a.size();
     if (n != b.size())
         return false;
-    const char *p = a.data(), *q = b.data();
-    const auto word = [](const char* s) {
-        std::uint64_t w;
-        std::memcpy(&w, s, sizeof w);
-        return w;
-    };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8)
-            if (word(p + i) != word(q + i))
-                return false;
-        return word(p + n - 8) == word(q + n - 8);
+    if (n - 8 <= 8) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), sizeof a0);
+        std::memcpy(&a1, a.data() + n - sizeof a1, sizeof a1);
+        std::memcpy(&b0, b.data(), sizeof b0);
+        std::memcpy(&b1, b.data() + n - sizeof b1, sizeof b1);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
-    if (n >= 4) {
-        std::uint32_t p0, p1, q0, q1;
-        std::memcpy(&p0, p, 4);
-        std::memcpy(&p1, p + n - 4, 4);
-        std::memcpy(&q0, q, 4);
-        std::memcpy(&q1, q + n - 4, 4);
-        return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != q[i])
-            return false;
-    return true;
+    return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 }  // namespace detail

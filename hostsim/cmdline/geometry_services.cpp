@@ -280,31 +280,27 @@ template <std::size_t N, std::size_t... I>
     return ((s[I] == known[I]) && ...) && s[N] == L'\0';
 }
 template <std::size_t N>
-[[gnu::always_inline]] inline bool samePlain(const wchar_t* s, const wchar_t* known)
+bool samePlain(const wchar_t* s, const wchar_t* known)
 {
     return samePlainOf<N>(s, known, std::make_index_sequence<N>{});
 }
 
-// The same for a known string of any length: a style's name is most often short.
+// The same for a known string of any length: a style's name is most often short, and
+// each length up to 12 has its own run, found by the length.
+using SamePlainRun = bool (*)(const wchar_t*, const wchar_t*);
+template <std::size_t... N>
+constexpr std::array<SamePlainRun, sizeof...(N)> samePlainRuns(std::index_sequence<N...>)
+{
+    return {&samePlain<N>...};
+}
+constexpr auto kSamePlainRuns = samePlainRuns(std::make_index_sequence<13>{});
+
 bool samePlainChars(const wchar_t* s, std::wstring_view known)
 {
     const wchar_t* k = known.data();
-    switch (known.size()) {
-    case 1: return samePlain<1>(s, k);
-    case 2: return samePlain<2>(s, k);
-    case 3: return samePlain<3>(s, k);
-    case 4: return samePlain<4>(s, k);
-    case 5: return samePlain<5>(s, k);
-    case 6: return samePlain<6>(s, k);
-    case 7: return samePlain<7>(s, k);
-    case 8: return samePlain<8>(s, k);
-    case 9: return samePlain<9>(s, k);
-    case 10: return samePlain<10>(s, k);
-    case 11: return samePlain<11>(s, k);
-    case 12: return samePlain<12>(s, k);
-    default: break;
-    }
     const std::size_t n = known.size();
+    if (n < kSamePlainRuns.size())
+        return kSamePlainRuns[n](s, k);
     for (std::size_t i = 0; i < n; ++i)
         if (s[i] != k[i])
             return false;

@@ -37,17 +37,15 @@ protected:
         EntityName name = {0, 0};
         EXPECT_EQ(qvdbGetXelName(name, idOf("1A")), Qvhx::eOk);
         resbuf* list = qvdbEntGet(name);
-        for (resbuf* n = list; n; n = n->rbnext)
-            if (n->restype == 7)
-                qvsim::setResString(n, spelling);
-        if (wholeWay) {
+        qvsim::setResString(qvtest::groupNode(list, 7), spelling);
+        if (wholeWay) {  // unlinked, then hung on the end
             resbuf* type = list->rbnext;
             list->rbnext = type->rbnext;
-            resbuf* last = list;
-            while (last->rbnext)
-                last = last->rbnext;
-            last->rbnext = type;
             type->rbnext = nullptr;
+            resbuf** end = &list->rbnext;
+            while (*end)
+                end = &(*end)->rbnext;
+            *end = type;
         }
         Answer a;
         a.status = qvedTextBox(list, a.lowerLeft, a.upperRight);

@@ -1,7 +1,7 @@
 // Settling a text through its kept own-system matrices, its box memo and the quick test
 // of a point that has not moved gives every field, to the bit, what the settling worked
 // out afresh gives: the matrices made for the normal, the points turned by them, a fresh
-// measure, the offset and turn written out, and the tolerance worked out in full.
+// measure, the turn written out, and the tolerance worked out in full.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,29 +57,6 @@ void settlePoint(QvGePoint3d& field, const QvGePoint3d& computed, double height)
         field = computed;
 }
 
-qvsim::Offset2d offsetOf(const qvsim::TextLineBox& box, double height, int horz, int vert)
-{
-    if (horz == 3 || horz == 5)
-        return {box.mirroredX ? box.xMin : box.xMax, 0.0};
-    if (horz == 4)
-        return {(box.xMin + box.xMax) / 2.0, (box.yMin + box.yMax) / 2.0};
-    if (horz < 0 || horz > 2 || vert < 0 || vert > 3)
-        return {};
-    qvsim::Offset2d off;
-    if (horz == 1)
-        off.x = (box.xMin + box.xMax) / 2.0;
-    else if (horz == 2)
-        off.x = box.mirroredX ? box.xMin : box.xMax;
-    const double up = box.mirroredY ? -1.0 : 1.0;
-    if (vert == 1)
-        off.y = box.mirroredY ? box.yMax : box.yMin;
-    else if (vert == 2)
-        off.y = up * height / 2.0;
-    else if (vert == 3)
-        off.y = up * height;
-    return off;
-}
-
 void settleAfresh(TextRecord& t, const qvsim::Database* db)
 {
     if (t.horzMode == 0 && t.vertMode == 0)
@@ -103,7 +80,8 @@ void settleAfresh(TextRecord& t, const qvsim::Database* db)
         settlePoint(t.alignment, a, t.height);
         return;
     }
-    const qvsim::Offset2d off = offsetOf(qvsim::measureTextLine(font, t.text, line), t.height, t.horzMode, t.vertMode);
+    const qvsim::Offset2d off =
+        qvsim::justificationOffset(qvsim::measureTextLine(font, t.text, line), t.height, t.horzMode, t.vertMode);
     QvGePoint3d a = t.alignment;
     a.transformBy(qvsim::worldToEntity(t.normal));
     const double c = std::cos(t.rotation), s = std::sin(t.rotation);

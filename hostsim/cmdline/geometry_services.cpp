@@ -379,15 +379,14 @@ bool samePlainChars(const wchar_t* s, std::wstring_view known)
 
     status = ResultNormal;
     const TextBoxMemo& memo = t.boxMemo;
-    if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontGenerationNow()), line)) {
+    const Font& font = fontOfStyle(style, db);
+    if (memoHolds(memo, font, static_cast<std::uint32_t>(fontGenerationNow()), line)) {
         cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
         return true;
     }
-    LineSpec spec;
-    spec.style = style->name;
-    spec.text = chars;
-    spec.line = line;
-    const TextLineBox box = measureLineOf(t, spec, style, db);
+    // The list's characters are the record's, compared above: measured as the record's
+    // own line, in the font found already, and kept.
+    const TextLineBox box = measureIntoMemo(t, font, line);
     cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
     return true;
 }

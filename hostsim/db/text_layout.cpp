@@ -60,8 +60,8 @@ double unitAbove(double size)
 }
 
 // A point that moved past the height's share: moved unless within its coordinates'
-// rounding.
-[[gnu::noinline]] void settlePast(QvGePoint3d& field, const QvGePoint3d& computed, double share, double moved)
+// rounding. Inline: a justification changed moves nearly every text past it.
+[[gnu::always_inline]] inline void settlePast(QvGePoint3d& field, const QvGePoint3d& computed, double share, double moved)
 {
     const double size = largestCoordinate(field.asVector());
     const double rounding = kPointUlps * unitAbove(size);

@@ -114,7 +114,7 @@ public:
 
     void reset()
     {
-        detail::g_lastFont.font = nullptr;
+        detail::g_lastFont = detail::LastFont{};
         m_lookups.clear();
         m_fonts.clear();
         m_builtIn.reset();

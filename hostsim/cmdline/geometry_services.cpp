@@ -379,7 +379,7 @@ bool samePlainChars(const wchar_t* s, std::wstring_view known)
 
     status = ResultNormal;
     const TextBoxMemo& memo = t.boxMemo;
-    const Font& font = fontOfStyle(style, db);
+    const Font& font = lineFontOfStyle(style, db);
     if (memoHolds(memo, font, static_cast<std::uint32_t>(fontGenerationNow()), line)) {
         cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
         return true;

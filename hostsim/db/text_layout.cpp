@@ -135,7 +135,7 @@ OwnMatrices g_own;
     // The first measure is the record's own line: its memo answers it.
     const TextStyle* style = db ? db->styleOf(t.style) : nullptr;
     const TextLineStyle line = lineStyleOf(t);
-    const SpanFit fit = fitBetween(fontOfStyle(style, db), t.text, line, measureOwnLine(t, style, db), t.rotation,
+    const SpanFit fit = fitBetween(lineFontOfStyle(style, db), t.text, line, measureOwnLine(t, style, db), t.rotation,
                                    t.horzMode, {p.x, p.y}, {a.x, a.y});
     if (!fit.spanned)
         return;  // the two points coincide, or the text has no extent

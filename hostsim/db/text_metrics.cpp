@@ -16,6 +16,8 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
     return spec;
 }
 
+const Font& fontOfStyle(const TextStyle* style, const Database* db) { return lineFontOfStyle(style, db); }
+
 const Font& fontOf(NameRef style, const Database* db) { return fontOfStyle(db ? db->styleOf(style) : nullptr, db); }
 
 TextLineStyle lineStyleOf(const TextRecord& t)
@@ -48,7 +50,7 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextS
     const bool ownText = spec.text.data() == t.text.data() && spec.text.size() == t.text.size();
     if ((!ownText && spec.text != std::wstring_view(t.text)) || spec.line.tracking != 1.0)
         return measureLine(spec, style, db);
-    const Font& font = fontOfStyle(style, db);
+    const Font& font = lineFontOfStyle(style, db);
     const TextLineStyle& line = spec.line;
     if (memoHolds(t.boxMemo, font, static_cast<std::uint32_t>(fontGenerationNow()), line))
         return boxOfMemo(t.boxMemo, line.mirrorX, line.mirrorY);

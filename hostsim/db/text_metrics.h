@@ -21,9 +21,11 @@ FontSpec fontSpecOf(NameRef style, const Database* db);
 const Font& fontOf(NameRef style, const Database* db);
 
 // The font of a style found already (null: none, or no drawing: the default font).
-// Inline for the font found last, which is the one nearly every text of a command asks
-// for; the names are compared, so a style or folder changed since finds its own font.
-[[gnu::always_inline]] inline const Font& fontOfStyle(const TextStyle* style, const Database* db)
+const Font& fontOfStyle(const TextStyle* style, const Database* db);
+// The same inline for the font found last, which is the one nearly every text of a
+// command asks for; the names are compared, so a style or folder changed since finds its
+// own font. For the single-line text's measures, which make no other call on the way.
+[[gnu::always_inline]] inline const Font& lineFontOfStyle(const TextStyle* style, const Database* db)
 {
     const std::string_view file = style ? std::string_view(style->font) : std::string_view();
     const std::string_view folder = db ? std::string_view(db->folder) : std::string_view();
@@ -69,7 +71,7 @@ TextLineBox measureIntoMemo(const TextRecord& t, const Font& font, const TextLin
 [[gnu::always_inline]] inline TextLineBox measureOwnLine(const TextRecord& t, const TextStyle* style,
                                                          const Database* db)
 {
-    const Font& font = fontOfStyle(style, db);
+    const Font& font = lineFontOfStyle(style, db);
     const TextLineStyle line{t.height, t.widthFactor, t.oblique, t.mirrorX, t.mirrorY};
     if (memoHolds(t.boxMemo, font, static_cast<std::uint32_t>(fontGenerationNow()), line))
         return boxOfMemo(t.boxMemo, line.mirrorX, line.mirrorY);

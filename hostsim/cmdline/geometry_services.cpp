@@ -247,31 +247,73 @@ bool sameChars(const wchar_t* s, const wchar_t (&literal)[N])
     return sameLiteral(s, literal, std::make_index_sequence<N>{});
 }
 
-// Whether the interned spelling asked about last holds a zero: a spelling never changes.
-NameRef g_lastSpelling = nullptr;
-bool g_lastSpellingPlain = false;
+// Whether an interned spelling holds a zero, for the two asked about last (a drawing's
+// texts are in one or two styles): a spelling never changes and is never freed.
+struct SpellingKind {
+    NameRef spelling = nullptr;
+    bool plain = false;
+};
+SpellingKind g_spellingKinds[2];
+
+[[gnu::noinline]] bool notePlainness(NameRef spelling)
+{
+    g_spellingKinds[1] = g_spellingKinds[0];
+    g_spellingKinds[0] = {spelling, spelling->find(L'\0') == std::wstring::npos};
+    return g_spellingKinds[0].plain;
+}
+
+[[gnu::always_inline]] inline bool isPlainSpelling(NameRef spelling)
+{
+    if (g_spellingKinds[0].spelling == spelling)
+        return g_spellingKinds[0].plain;
+    if (g_spellingKinds[1].spelling == spelling)
+        return g_spellingKinds[1].plain;
+    return notePlainness(spelling);
+}
+
+// N characters of a known string that holds no zero, then the node's string's end, one
+// after another with no loop: each is read only when the one before it matched a
+// character that is not zero, so the node's string is never read past its end.
+template <std::size_t N, std::size_t... I>
+[[gnu::always_inline]] inline bool samePlainOf(const wchar_t* s, const wchar_t* known, std::index_sequence<I...>)
+{
+    return ((s[I] == known[I]) && ...) && s[N] == L'\0';
+}
+template <std::size_t N>
+bool samePlain(const wchar_t* s, const wchar_t* known)
+{
+    return samePlainOf<N>(s, known, std::make_index_sequence<N>{});
+}
+
+// The same for a known string of any length: a style's name is most often short, and
+// each length up to 12 has its own run, found by the length.
+using SamePlainRun = bool (*)(const wchar_t*, const wchar_t*);
+template <std::size_t... N>
+constexpr std::array<SamePlainRun, sizeof...(N)> samePlainRuns(std::index_sequence<N...>)
+{
+    return {&samePlain<N>...};
+}
+constexpr auto kSamePlainRuns = samePlainRuns(std::make_index_sequence<13>{});
+
+bool samePlainChars(const wchar_t* s, std::wstring_view known)
+{
+    const wchar_t* k = known.data();
+    const std::size_t n = known.size();
+    if (n < kSamePlainRuns.size())
+        return kSamePlainRuns[n](s, k);
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] != k[i])
+            return false;
+    return s[n] == L'\0';
+}
 
 // A node's string against an interned spelling. One that holds no zero is compared with
-// no test of the node's characters for it: each is read only after the one before it
-// matched a character that is not zero, so the node's string is never read past its end.
+// no test of the node's characters for it.
 [[gnu::always_inline]] inline bool sameSpelling(const wchar_t* s, NameRef spelling)
 {
-    if (spelling != g_lastSpelling) {
-        g_lastSpellingPlain = spelling->find(L'\0') == std::wstring::npos;
-        g_lastSpelling = spelling;
-    }
-    if (!g_lastSpellingPlain)
+    if (!isPlainSpelling(spelling))
         return sameChars(s, *spelling);
-    const wchar_t* known = spelling->data();
-    const std::size_t n = spelling->size();
-    // Two characters a turn, the second read only once the first has matched.
-    std::size_t i = 0;
-    for (; i + 2 <= n; i += 2)
-        if (s[i] != known[i] || s[i + 1] != known[i + 1])
-            return false;
-    if (i < n && s[i] != known[i])
-        return false;
-    return s[n] == L'\0';
+    return samePlainChars(s, *spelling);
 }
 
 // The corners qvedTextBox answers for a box, in the text's reading frame: the first on
@@ -337,15 +379,14 @@ bool g_lastSpellingPlain = false;
 
     status = ResultNormal;
     const TextBoxMemo& memo = t.boxMemo;
-    if (memoHolds(memo, fontOfStyle(style, db), static_cast<std::uint32_t>(fontCacheGeneration()), line)) {
+    const Font& font = lineFontOfStyle(style, db);
+    if (memoHolds(memo, font, static_cast<std::uint32_t>(fontGenerationNow()), line)) {
         cornersOf(memo.xMin, memo.yMin, memo.xMax, memo.yMax, line.mirrorX, lowerLeft, upperRight);
         return true;
     }
-    LineSpec spec;
-    spec.style = style->name;
-    spec.text = chars;
-    spec.line = line;
-    const TextLineBox box = measureLineOf(t, spec, style, db);
+    // The list's characters are the record's, compared above: measured as the record's
+    // own line, in the font found already, and kept.
+    const TextLineBox box = measureIntoMemo(t, font, line);
     cornersOf(box.xMin, box.yMin, box.xMax, box.yMax, line.mirrorX, lowerLeft, upperRight);
     return true;
 }

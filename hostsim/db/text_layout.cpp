@@ -8,6 +8,7 @@
 #include "hostsim/db/records.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/text_justify.h"
 
 namespace qvsim {
 
@@ -58,27 +59,83 @@ double unitAbove(double size)
     return next - size;
 }
 
-// Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
-// a point unsettled), against a tolerance relative to the text's height, so that small
-// text far from the origin stays on its point; never below the coordinates' rounding.
-void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
+// A point that moved past the height's share: moved unless within its coordinates'
+// rounding. Inline: a justification changed moves nearly every text past it.
+[[gnu::always_inline]] inline void settlePast(QvGePoint3d& field, const QvGePoint3d& computed, double share, double moved)
 {
-    if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
-        return;
     const double size = largestCoordinate(field.asVector());
     const double rounding = kPointUlps * unitAbove(size);
-    const double tolerance = larger(kSettled * std::fabs(textHeight), rounding);
-    if (largestCoordinate(field - computed) > tolerance)
+    const double tolerance = larger(share, rounding);
+    if (moved > tolerance)
         field = computed;
 }
 
-void spanTo(TextRecord& t, const Database* db)
+// Compared coordinate by coordinate (a length would overflow past 1e154 and leave such
+// a point unsettled), against a tolerance relative to the text's height, so that small
+// text far from the origin stays on its point; never below the coordinates' rounding.
+// A point within the height's share has not moved whatever the rounding (the tolerance
+// is never below that share), so the rounding is worked out only past it.
+// (The largest of the three differences is past the share exactly when one of them is:
+// a NaN difference counts in neither.)
+[[gnu::always_inline]] inline void settle(QvGePoint3d& field, const QvGePoint3d& computed, double textHeight)
 {
-    const QvGeMatrix3d toOcs = worldToEntity(t.normal);
-    QvGePoint3d p = t.position, a = t.alignment;
-    p.transformBy(toOcs);
-    a.transformBy(toOcs);
-    const SpanFit fit = fitBetween(fontOf(t.style, db), t.text, lineStyleOf(t), t.rotation,
+    if (!std::isfinite(computed.x) || !std::isfinite(computed.y) || !std::isfinite(computed.z))
+        return;
+    const double share = kSettled * std::fabs(textHeight);
+    const double dx = std::fabs(field.x - computed.x), dy = std::fabs(field.y - computed.y),
+                 dz = std::fabs(field.z - computed.z);
+    if (!(dx > share) && !(dy > share) && !(dz > share))
+        return;
+    settlePast(field, computed, share, larger(dx, larger(dy, dz)));
+}
+
+// The matrices of the text's own system, copied from the ones held for its normal and
+// kept here by the normal's bits: settling then reads them with no call. The host
+// settles texts on one thread at a time.
+struct OwnMatrices {
+    bool made = false;
+    QvGeVector3d normal;
+    QvGeMatrix3d toWorld, fromWorld;
+};
+OwnMatrices g_own;
+
+[[gnu::noinline]] const OwnMatrices& keepOwnMatrices(const QvGeVector3d& normal)
+{
+    g_own.made = false;
+    g_own.toWorld = heldEntityToWorld(normal);
+    g_own.fromWorld = heldWorldToEntity(normal);
+    g_own.normal = normal;
+    g_own.made = true;
+    return g_own;
+}
+
+[[gnu::always_inline]] inline const OwnMatrices& ownMatrices(const QvGeVector3d& normal)
+{
+    static_assert(sizeof normal == 3 * sizeof(std::uint64_t), "a normal is its three coordinates");
+    if (g_own.made && std::memcmp(&g_own.normal, &normal, sizeof normal) == 0) [[likely]]
+        return g_own;
+    return keepOwnMatrices(normal);
+}
+
+// What QvGePoint3d::transformBy gives, its products and sums in its order.
+[[gnu::always_inline]] inline QvGePoint3d through(const QvGeMatrix3d& m, double x, double y, double z)
+{
+    const auto& e = m.entry;
+    return {e[0][0] * x + e[0][1] * y + e[0][2] * z + e[0][3], e[1][0] * x + e[1][1] * y + e[1][2] * z + e[1][3],
+            e[2][0] * x + e[2][1] * y + e[2][2] * z + e[2][3]};
+}
+
+// Out of line: most texts are anchored at their alignment point, and that path then
+// keeps no frame for what a span needs.
+[[gnu::noinline]] void spanTo(TextRecord& t, const Database* db)
+{
+    const OwnMatrices& own = ownMatrices(t.normal);
+    const QvGePoint3d p = through(own.fromWorld, t.position.x, t.position.y, t.position.z);
+    const QvGePoint3d a = through(own.fromWorld, t.alignment.x, t.alignment.y, t.alignment.z);
+    // The first measure is the record's own line: its memo answers it.
+    const TextStyle* style = db ? db->styleOf(t.style) : nullptr;
+    const TextLineStyle line = lineStyleOf(t);
+    const SpanFit fit = fitBetween(lineFontOfStyle(style, db), t.text, line, measureOwnLine(t, style, db), t.rotation,
                                    t.horzMode, {p.x, p.y}, {a.x, a.y});
     if (!fit.spanned)
         return;  // the two points coincide, or the text has no extent
@@ -86,20 +143,17 @@ void spanTo(TextRecord& t, const Database* db)
     settle(t.widthFactor, fit.widthFactor);
     settle(t.rotation, fit.rotation);
     // The alignment point lies in the text's plane, at the position's elevation.
-    a.z = p.z;
-    a.transformBy(heldEntityToWorld(t.normal));
-    settle(t.alignment, a, t.height);
+    settle(t.alignment, through(own.toWorld, a.x, a.y, p.z), t.height);
 }
 
 void anchorAtAlignment(TextRecord& t, const Database* db)
 {
-    const Offset2d off = justificationOffset(measureTextRecord(t, db), t.height, t.horzMode, t.vertMode);
-    QvGePoint3d a = t.alignment;
-    a.transformBy(heldWorldToEntity(t.normal));
+    const Offset2d off = justificationOffset(measureOwnLine(t, db ? db->styleOf(t.style) : nullptr, db), t.height,
+                                             t.horzMode, t.vertMode);
+    const OwnMatrices& own = ownMatrices(t.normal);
+    const QvGePoint3d a = through(own.fromWorld, t.alignment.x, t.alignment.y, t.alignment.z);
     const Point2d start = startFromAlignment({a.x, a.y}, off, t.rotation);
-    QvGePoint3d p(start.x, start.y, a.z);
-    p.transformBy(heldEntityToWorld(t.normal));
-    settle(t.position, p, t.height);
+    settle(t.position, through(own.toWorld, start.x, start.y, a.z), t.height);
 }
 
 }  // namespace

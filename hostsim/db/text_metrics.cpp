@@ -16,11 +16,7 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
     return spec;
 }
 
-const Font& fontOfStyle(const TextStyle* s, const Database* db)
-{
-    return findFont(s ? std::string_view(s->font) : std::string_view(),
-                    db ? std::string_view(db->folder) : std::string_view());
-}
+const Font& fontOfStyle(const TextStyle* style, const Database* db) { return lineFontOfStyle(style, db); }
 
 const Font& fontOf(NameRef style, const Database* db) { return fontOfStyle(db ? db->styleOf(style) : nullptr, db); }
 
@@ -39,6 +35,14 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const Datab
     return measureLineOf(t, spec, db ? db->styleOf(spec.style) : nullptr, db);
 }
 
+TextLineBox measureIntoMemo(const TextRecord& t, const Font& font, const TextLineStyle& line)
+{
+    const TextLineBox box = measureTextLine(font, t.text, line);
+    t.boxMemo = {&font, static_cast<std::uint32_t>(fontGenerationNow()), line.mirrorX, line.mirrorY, line.height,
+                 line.widthFactor, line.oblique, box.xMin, box.yMin, box.xMax, box.yMax, box.advance};
+    return box;
+}
+
 TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextStyle* style, const Database* db)
 {
     // A LineSpec made from the record's own string (as the settling makes it) needs no
@@ -46,30 +50,16 @@ TextLineBox measureLineOf(const TextRecord& t, const LineSpec& spec, const TextS
     const bool ownText = spec.text.data() == t.text.data() && spec.text.size() == t.text.size();
     if ((!ownText && spec.text != std::wstring_view(t.text)) || spec.line.tracking != 1.0)
         return measureLine(spec, style, db);
-    const Font& font = fontOfStyle(style, db);
-    const auto generation = static_cast<std::uint32_t>(fontCacheGeneration());
-    TextBoxMemo& memo = t.boxMemo;
+    const Font& font = lineFontOfStyle(style, db);
     const TextLineStyle& line = spec.line;
-    if (memoHolds(memo, font, generation, line)) {
-        TextLineBox box;
-        box.xMin = memo.xMin;
-        box.yMin = memo.yMin;
-        box.xMax = memo.xMax;
-        box.yMax = memo.yMax;
-        box.advance = memo.advance;
-        box.mirroredX = line.mirrorX;
-        box.mirroredY = line.mirrorY;
-        return box;
-    }
-    const TextLineBox box = measureTextLine(font, spec.text, line);
-    memo = {&font, generation, line.mirrorX, line.mirrorY, line.height, line.widthFactor, line.oblique,
-            box.xMin, box.yMin, box.xMax, box.yMax, box.advance};
-    return box;
+    if (memoHolds(t.boxMemo, font, static_cast<std::uint32_t>(fontGenerationNow()), line))
+        return boxOfMemo(t.boxMemo, line.mirrorX, line.mirrorY);
+    return measureIntoMemo(t, font, line);
 }
 
 TextLineBox measureTextRecord(const TextRecord& t, const Database* db)
 {
-    return measureLineOf(t, {t.style, t.text, lineStyleOf(t)}, db);
+    return measureOwnLine(t, db ? db->styleOf(t.style) : nullptr, db);
 }
 
 namespace {

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hostsim/db/database.h"
 #include "hostsim/db/records.h"
+#include "hostsim/geometry/font_registry.h"
 #include "hostsim/geometry/mtext_layout.h"
 #include "hostsim/geometry/text_justify.h"
 #include "hostsim/geometry/text_measure.h"
 
 namespace qvsim {
-
-class Database;
-struct TextStyle;
 
 // The font of a style: its font file, looked up beside the drawing first. A style the
 // drawing lacks (or no drawing) gives the fallback font.
@@ -23,6 +22,17 @@ const Font& fontOf(NameRef style, const Database* db);
 
 // The font of a style found already (null: none, or no drawing: the default font).
 const Font& fontOfStyle(const TextStyle* style, const Database* db);
+// The same inline for the font found last, which is the one nearly every text of a
+// command asks for; the names are compared, so a style or folder changed since finds its
+// own font. For the single-line text's measures, which make no other call on the way.
+[[gnu::always_inline]] inline const Font& lineFontOfStyle(const TextStyle* style, const Database* db)
+{
+    const std::string_view file = style ? std::string_view(style->font) : std::string_view();
+    const std::string_view folder = db ? std::string_view(db->folder) : std::string_view();
+    if (const Font* last = lastFontFound(file, folder))
+        return *last;
+    return findFont(file, folder);
+}
 
 // True when the box memo was measured in that font, of that font cache generation, at
 // the line's sizes and mirrors (compared by their bits) and with no tracking: its box is
@@ -35,6 +45,37 @@ inline bool memoHolds(const TextBoxMemo& memo, const Font& font, std::uint32_t g
     return memo.font == &font && memo.fontGeneration == generation && same(memo.height, line.height) &&
            same(memo.widthFactor, line.widthFactor) && same(memo.oblique, line.oblique) &&
            memo.mirrorX == line.mirrorX && memo.mirrorY == line.mirrorY && line.tracking == 1.0;
+}
+
+// The box a memo that holds gives, read in the frame of the line's mirrors.
+inline TextLineBox boxOfMemo(const TextBoxMemo& memo, bool mirrorX, bool mirrorY)
+{
+    TextLineBox box;
+    box.xMin = memo.xMin;
+    box.yMin = memo.yMin;
+    box.xMax = memo.xMax;
+    box.yMax = memo.yMax;
+    box.advance = memo.advance;
+    box.mirroredX = mirrorX;
+    box.mirroredY = mirrorY;
+    return box;
+}
+
+// The record's own text measured in that font at the line's sizes (no tracking), kept
+// in its memo: what the memo answers from then on.
+TextLineBox measureIntoMemo(const TextRecord& t, const Font& font, const TextLineStyle& line);
+
+// The box of the record's own text at its own sizes in the font of `style` (what
+// db->styleOf answers for the record's style): its memo when that holds, else measured
+// and kept. What measureTextRecord answers, inline for the memo.
+[[gnu::always_inline]] inline TextLineBox measureOwnLine(const TextRecord& t, const TextStyle* style,
+                                                         const Database* db)
+{
+    const Font& font = lineFontOfStyle(style, db);
+    const TextLineStyle line{t.height, t.widthFactor, t.oblique, t.mirrorX, t.mirrorY};
+    if (memoHolds(t.boxMemo, font, static_cast<std::uint32_t>(fontGenerationNow()), line))
+        return boxOfMemo(t.boxMemo, line.mirrorX, line.mirrorY);
+    return measureIntoMemo(t, font, line);
 }
 
 // What a single-line text is measured with.

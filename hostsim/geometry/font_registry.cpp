@@ -17,9 +17,15 @@
 #include "hostsim/base/utf8.h"
 #include "hostsim/geometry/font_face.h"
 #include "hostsim/geometry/font_files.h"
+#include "hostsim/geometry/font_registry.h"
 #include "hostsim/geometry/fonts.h"
 
 namespace qvsim {
+
+namespace detail {
+LastFont g_lastFont;
+std::uint64_t g_fontGeneration = 1;
+}  // namespace detail
 
 namespace {
 
@@ -34,23 +40,6 @@ std::wstring printableName(const std::string& name)
     return wide;
 }
 
-// Two strings compared; those of 8 to 16 bytes (a font file's name) as a word from each
-// end, which between them hold every byte, with no call.
-[[gnu::always_inline]] inline bool sameBytes(std::string_view a, std::string_view b)
-{
-    const std::size_t n = a.size();
-    if (n != b.size())
-        return false;
-    if (n < 8 || n > 16)
-        return a == b;
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a.data(), sizeof a0);
-    std::memcpy(&a1, a.data() + n - sizeof a1, sizeof a1);
-    std::memcpy(&b0, b.data(), sizeof b0);
-    std::memcpy(&b1, b.data() + n - sizeof b1, sizeof b1);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-
 // Everything the font search keeps: the FreeType library, the fonts by file, the
 // search results by style entry and folder, and the notes given.
 class FontRegistry {
@@ -62,18 +51,11 @@ public:
             FT_Done_FreeType(m_library);
     }
 
-    // Measuring asks for the same font again and again: that is answered without a
-    // lookup and without copying the names.
-    const Font* lastFound(std::string_view fontFile, std::string_view drawingFolder) const
-    {
-        return m_last && sameBytes(fontFile, m_lastSpec.fontFile) && sameBytes(drawingFolder, m_lastSpec.drawingFolder)
-                   ? m_last
-                   : nullptr;
-    }
-
     const Font& find(const FontSpec& spec)
     {
-        if (const Font* last = lastFound(spec.fontFile, spec.drawingFolder))
+        // Measuring asks for the same font again and again: that is answered without a
+        // lookup and without copying the names.
+        if (const Font* last = lastFontFound(spec.fontFile, spec.drawingFolder))
             return *last;
         const std::string key = spec.fontFile + '\n' + spec.drawingFolder;
         if (auto it = m_lookups.find(key); it != m_lookups.end())
@@ -132,7 +114,7 @@ public:
 
     void reset()
     {
-        m_last = nullptr;
+        detail::g_lastFont = detail::LastFont{};
         m_lookups.clear();
         m_fonts.clear();
         m_builtIn.reset();
@@ -148,8 +130,12 @@ public:
 private:
     const Font& remember(const FontSpec& spec, const Font* font)
     {
-        m_lastSpec = spec;
-        m_last = font;
+        // Emptied first: names copied only in part never answer the font found before.
+        detail::LastFont& last = detail::g_lastFont;
+        last.font = nullptr;
+        last.fontFile = spec.fontFile;
+        last.drawingFolder = spec.drawingFolder;
+        last.font = font;
         return *font;
     }
 
@@ -394,8 +380,6 @@ private:
     std::unique_ptr<Font> m_builtIn;
     const Font* m_fallback = nullptr;
     std::unordered_map<std::string, const Font*> m_lookups;
-    FontSpec m_lastSpec;
-    const Font* m_last = nullptr;
     std::set<std::string> m_noted;
     std::vector<FontFolderListing> m_fixedListings;
     bool m_fixedListed = false;
@@ -428,7 +412,7 @@ namespace {
 
 const Font& findFont(std::string_view fontFile, std::string_view drawingFolder)
 {
-    if (const Font* last = registry().lastFound(fontFile, drawingFolder))
+    if (const Font* last = lastFontFound(fontFile, drawingFolder))
         return *last;
     return findFontBySpec(fontFile, drawingFolder);
 }
@@ -449,16 +433,12 @@ const Font* substituteFont()
 }
 
 std::string takeFontFailure() { return registry().takeFailure(); }
-namespace {
-std::uint64_t g_fontGeneration = 1;
-}
-
 void resetFontCache()
 {
     registry().reset();
-    ++g_fontGeneration;
+    ++detail::g_fontGeneration;
 }
 
-std::uint64_t fontCacheGeneration() { return g_fontGeneration; }
+std::uint64_t fontCacheGeneration() { return detail::g_fontGeneration; }
 
 }  // namespace qvsim

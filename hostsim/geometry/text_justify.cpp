@@ -18,68 +18,31 @@ double normalizedAngle(double a)
     return a >= twoPi ? 0.0 : a;
 }
 
-// The cosine and sine of the angle asked for last, by its bits: a text is settled more
-// than once in a command at one rotation, and the library's sine sets and restores the
-// rounding mode on every call. Texts are settled on one thread at a time (a load on
-// several threads settles under its lock).
-struct KeptTurn {
-    std::uint64_t bits = 0;  // +0.0
-    double c = 1.0, s = 0.0;
-};
-KeptTurn g_lastTurn;
-
-Offset2d rotated(Offset2d v, double angle)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &angle, sizeof bits);
-    KeptTurn& t = g_lastTurn;
-    if (bits != t.bits) {
-        t.c = std::cos(angle);
-        t.s = std::sin(angle);
-        t.bits = bits;
-    }
-    const double c = t.c, s = t.s;
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
-
 }  // namespace
 
-Offset2d justificationOffset(const TextLineBox& box, double height, int horzMode, int vertMode)
+namespace detail {
+
+KeptTurn g_lastTurn;
+
+void keepTurn(double angle)
 {
-    if (isSpanJustification(horzMode))
-        return {spanFarEnd(box), 0.0};
-    if (horzMode == 4)
-        return {(box.xMin + box.xMax) / 2.0, (box.yMin + box.yMax) / 2.0};
-    if (horzMode < 0 || horzMode > 2 || vertMode < 0 || vertMode > 3)
-        return {};
-    Offset2d off;
-    if (horzMode == 1)
-        off.x = (box.xMin + box.xMax) / 2.0;
-    else if (horzMode == 2)
-        off.x = box.mirroredX ? box.xMin : box.xMax;
-    const double up = box.mirroredY ? -1.0 : 1.0;
-    if (vertMode == 1)
-        off.y = box.mirroredY ? box.yMax : box.yMin;
-    else if (vertMode == 2)
-        off.y = up * height / 2.0;
-    else if (vertMode == 3)
-        off.y = up * height;
-    return off;
+    g_lastTurn.c = std::cos(angle);
+    g_lastTurn.s = std::sin(angle);
+    std::memcpy(&g_lastTurn.bits, &angle, sizeof g_lastTurn.bits);
 }
 
-Point2d alignmentFromStart(Point2d start, Offset2d offset, double rotation)
-{
-    const Offset2d r = rotated(offset, rotation);
-    return {start.x + r.x, start.y + r.y};
-}
-
-Point2d startFromAlignment(Point2d alignment, Offset2d offset, double rotation)
-{
-    const Offset2d r = rotated(offset, rotation);
-    return {alignment.x - r.x, alignment.y - r.y};
-}
+}  // namespace detail
 
 SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle& current,
+                   double currentRotation, int horzMode, Point2d start, Point2d alignment)
+{
+    if (!isSpanJustification(horzMode))
+        return {current.height, current.widthFactor, currentRotation, false};
+    return fitBetween(font, text, current, measureTextLine(font, text, current), currentRotation, horzMode, start,
+                      alignment);
+}
+
+SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle& current, const TextLineBox& box,
                    double currentRotation, int horzMode, Point2d start, Point2d alignment)
 {
     SpanFit fit{current.height, current.widthFactor, currentRotation, false};
@@ -87,7 +50,7 @@ SpanFit fitBetween(const Font& font, std::wstring_view text, const TextLineStyle
         return fit;
     const double dx = alignment.x - start.x, dy = alignment.y - start.y;
     const double span = std::hypot(dx, dy);
-    const double far0 = spanFarEnd(measureTextLine(font, text, current));
+    const double far0 = spanFarEnd(box);
     if (!std::isfinite(span) || span <= 0.0 || !(std::fabs(far0) > 1e-12 * current.height))
         return fit;
     // A text whose far end lies behind its start point (backward text) reads along -x

@@ -246,6 +246,19 @@ QvGePoint3d rotatedAnew(QvGePoint3d p, double angle)
     return p.transformBy(QvGeMatrix3d::rotation(angle, QvGeVector3d(0.0, 0.0, 1.0), QvGePoint3d(0.0, 0.0, 0.0)));
 }
 
+// The turn kept before any is asked for is the one by +0 (each test runs in a process
+// of its own, so this one meets it): it answers as that matrix made anew, and -0, whose
+// bits differ, is not taken for it.
+TEST(ZRotationShortcut, TheTurnKeptAtTheStartIsTheOneByZero)
+{
+    for (double a : {0.0, -0.0, 0.0})
+        for (const QvGePoint3d& p : points()) {
+            QvGePoint3d got = p;
+            got.rotateBy(a, QvGeVector3d::kZAxis);
+            expectSameBits(got, rotatedAnew(p, a), "angle " + std::to_string(a) + " of " + describe(p));
+        }
+}
+
 TEST(ZRotationShortcut, TurnsAboutTheZAxisAsTheMatrixMadeAnew)
 {
     // Repeated angles meet the kept matrix; the others replace it, NaNs of two payloads too.
@@ -256,17 +269,19 @@ TEST(ZRotationShortcut, TurnsAboutTheZAxisAsTheMatrixMadeAnew)
     for (double a : angles)
         for (const QvGePoint3d& p : points()) {
             const std::string when = "angle " + std::to_string(a) + " of " + describe(p);
+            // A finite angle's sines are the library's own, whichever entry point: every bit.
+            const auto expect = std::isfinite(a) ? expectSameBits : expectSameBitsOrNaNs;
             const QvGePoint3d want = rotatedAnew(p, a);
             QvGePoint3d got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBitsOrNaNs(got, want, when);
+            expect(got, want, when);
             // The same values in other objects take the general path, and answer the same.
             got = p;
             got.rotateBy(a, zCopy, originCopy);
-            expectSameBitsOrNaNs(got, want, when + " through copies");
+            expect(got, want, when + " through copies");
             got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBitsOrNaNs(got, want, when + " again");
+            expect(got, want, when + " again");
         }
     // The Z axis about another point is no shortcut's.
     QvGePoint3d got(1.0, 0.0, 0.0);

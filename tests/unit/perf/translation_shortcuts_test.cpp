@@ -13,6 +13,7 @@
 #include "host/qvdb.h"
 #include "host/qved.h"
 #include "host/qvge.h"
+#include "hostsim/db/current_database.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/faults/faults.h"
@@ -212,6 +213,65 @@ TEST_F(TranslationShortcuts, WhatNamesNoSystemFailsAfterAKeptPairToo)
     EXPECT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultError);
     db().setErased(*record, false);
     EXPECT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+}
+
+// A kept pair's first system is the entity's normal, each coordinate's word compared: a
+// normal that differs from the kept one in any single coordinate makes its own matrix.
+TEST_F(TranslationShortcuts, ANormalDifferingInOneCoordinateIsAnotherSystem)
+{
+    const resbuf entity = entityNode("1A"), ucs = codeNode(TypeShort, 1), world = codeNode(TypeShort, 0);
+    QvDbImpObject* record = qvsim::resolveObjectId(idOf("1A"));
+    const QvGeVector3d before = record->normal;
+    const QvGePoint3d p(1.5, -2.25, 3.0);
+    struct Case {
+        QvGeVector3d kept, then;
+    } cases[] = {
+        {{0.0, 0.0, 1.0}, {0.3, 0.0, 1.0}},   {{0.0, 0.0, 1.0}, {0.0, 0.3, 1.0}},
+        {{0.0, 0.0, 1.0}, {0.0, 0.0, -1.0}},  {{0.6, 0.0, 0.8}, {0.6, 0.0, -0.8}},
+        {{0.6, 0.0, 0.8}, {-0.6, 0.0, 0.8}},  {{0.6, 0.0, 0.8}, {0.6, 0.5, 0.8}},
+    };
+    for (const Case& c : cases) {
+        // The pair of the kept normal is the one before last, the one from the world last.
+        record->normal = c.kept;
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+        ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+        record->normal = c.then;
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+            QvGePoint3d want = p;
+            want.transformBy(qvsim::ucsToWorld(db().ucs()).inverse() * qvsim::entityToWorld(c.then));
+            expectSameBits(got, want, "normal (" + std::to_string(c.then.x) + ", " + std::to_string(c.then.y) +
+                                          ", " + std::to_string(c.then.z) + ")");
+        }
+    }
+    record->normal = before;
+}
+
+// With no drawing the UCS is the world-aligned one: a pair kept to a drawing's turned UCS
+// does not answer for it, nor the other way round.
+TEST_F(TranslationShortcuts, WithNoDrawingTheUcsIsTheWorldAlignedOne)
+{
+    const resbuf ucs = codeNode(TypeShort, 1), world = codeNode(TypeShort, 0);
+    db().setUcs({{10.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {-1.0, 0.0, 0.0}});
+    qvsim::Database* drawing = qvsim::currentDatabase();
+    const QvGePoint3d p(1.5, -2.25, 3.0);
+    for (int round = 0; round < 2; ++round) {
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+        QvGePoint3d want = p;
+        want.transformBy(qvsim::ucsToWorld(drawing->ucs()).inverse());
+        expectSameBits(got, want, "in the drawing's UCS");
+
+        qvsim::setCurrentDatabase(nullptr);
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+            want = p;
+            want.transformBy(qvsim::ucsToWorld(qvsim::Ucs{}).inverse());
+            expectSameBits(got, want, "with no drawing");
+        }
+        qvsim::setCurrentDatabase(drawing);
+    }
 }
 
 // A point's transform is its three sums of products, each in the order of its terms.

@@ -317,9 +317,9 @@ QvGeMatrix3d& QvGeMatrix3d::setToProduct(const QvGeMatrix3d& a, const QvGeMatrix
 QvGeMatrix3d& QvGeMatrix3d::setCoordSystem(const QvGePoint3d& origin, const QvGeVector3d& xAxis,
                                            const QvGeVector3d& yAxis, const QvGeVector3d& zAxis)
 {
-    // Each input is read once into a value of its own, then every entry written in one
-    // pass: the entries are doubles like the inputs, so a write between two reads would
-    // make each read wait for the writes before it, through memory.
+    // Every input read before any entry is written: the entries are doubles like the
+    // inputs, so a write between two reads would make the compiler copy each input aside
+    // through memory first, in case the write changed it.
     const double ox = origin.x, oy = origin.y, oz = origin.z;
     const double xx = xAxis.x, xy = xAxis.y, xz = xAxis.z;
     const double yx = yAxis.x, yy = yAxis.y, yz = yAxis.z;

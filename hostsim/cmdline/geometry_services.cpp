@@ -557,26 +557,41 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
 [[gnu::always_inline]] inline bool isSystemOfNormal(const QvGeVector3d& normal, const SystemKey& key)
 {
     static_assert(sizeof normal == sizeof key.word, "a normal is its three coordinates");
-    return key.kind == 2 && std::memcmp(&normal, key.word, sizeof key.word) == 0;
+    if (key.kind != 2)
+        return false;
+    std::uint64_t z;
+    std::memcpy(&z, &normal.z, sizeof z);
+#if defined(__SSE2__)
+    // x and y compared in a vector register: the comparison then needs no more general
+    // registers than qvedTrans has free, and the call saves and restores none.
+    const __m128i xy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&normal.x));
+    const __m128i keyXy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.word[0]));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(xy, keyXy)) == 0xFFFF && z == key.word[2];
+#else
+    std::uint64_t x, y;
+    std::memcpy(&x, &normal.x, sizeof x);
+    std::memcpy(&y, &normal.y, sizeof y);
+    return ((x ^ key.word[0]) | (y ^ key.word[1])) == 0 && z == key.word[2];
+#endif
 }
 
 // The one of the two pairs used last (that one first) whose first system the node names;
 // null when neither is. An entity is resolved once for both, and no key is made.
-[[gnu::always_inline]] inline const KeptMatrix* keptFrom(const resbuf* node)
+// The pair before the last is read only once the last has not matched: so that the
+// path to the last holds no register for it, and saves none.
+[[gnu::always_inline]] inline KeptMatrix* keptFrom(const resbuf* node)
 {
-    const KeptMatrix* last = g_lastKept;
-    const KeptMatrix* other = g_otherKept;
     if (node && (node->restype == TypeEntityName || node->restype == -1)) {
         const QvDbImpObject* r = resolveEntityName(node->resval.rlname);
         if (!r || r->erased)
             return nullptr;
-        if (isSystemOfNormal(r->normal, last->from))
-            return last;
-        return isSystemOfNormal(r->normal, other->from) ? other : nullptr;
+        if (isSystemOfNormal(r->normal, g_lastKept->from))
+            return g_lastKept;
+        return isSystemOfNormal(r->normal, g_otherKept->from) ? g_otherKept : nullptr;
     }
-    if (namesSystem(node, last->from))
-        return last;
-    return namesSystem(node, other->from) ? other : nullptr;
+    if (namesSystem(node, g_lastKept->from))
+        return g_lastKept;
+    return namesSystem(node, g_otherKept->from) ? g_otherKept : nullptr;
 }
 
 // What namesSystem(node, kept.to) answers. The module names the second system by a short
@@ -587,8 +602,10 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
     if (node && node->restype == TypeShort && node->resval.rint == kept.toCode) {
         if (kept.toCode == 0)
             return true;
-        const Database* db = currentDatabase();
-        return kept.to.word[0] == (db ? db->ucsStamp() : 0);
+        // With no drawing the UCS is the world-aligned one, kept with the stamp 0.
+        if (const Database* db = currentDatabase()) [[likely]]
+            return kept.to.word[0] == db->ucsStamp();
+        return kept.to.word[0] == 0;
     }
     return namesSystem(node, kept.to);
 }
@@ -629,11 +646,13 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     // way, which answers the same matrix: the points' path then holds one value fewer.
     if (detail::g_faultsActive || displacement) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
-    const KeptMatrix* kept = keptFrom(from);
+    KeptMatrix* kept = keptFrom(from);
     if (!kept || !namesSecondSystem(to, *kept))
         return translateAnyPair(point, from, to, 0, result);
-    if (kept != g_lastKept)
-        std::swap(g_lastKept, g_otherKept);
+    if (KeptMatrix* last = g_lastKept; kept != last) {
+        g_otherKept = last;
+        g_lastKept = kept;
+    }
     // A drawing in the world's own system with texts in its plane makes every pair the
     // identity.
     if (kept->identity && translateByIdentity(point, result))

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <iomanip>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A point's three sums of products, paired into vector lanes, take more instructions
 // than one after another: the pairing shuffles the point's coordinates and the matrix's
 // rows into place. The sums, and every result bit, are the same either way.
@@ -24,7 +28,24 @@ const QvGeMatrix3d QvGeMatrix3d::kIdentity{};
 
 // ---- vectors ------------------------------------------------------------------
 
-double QvGeVector3d::length() const { return std::sqrt(lengthSqrd()); }
+namespace {
+
+// The root of a sum of squares, which is never below zero (nor -0): std::sqrt's branch
+// for a negative argument, which sets errno, is never taken, so the machine's root alone
+// gives its answer, NaN included, with no frame kept for that call.
+[[gnu::always_inline]] inline double rootOfSquares(double sum)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_set_sd(sum);
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(sum);
+#endif
+}
+
+}  // namespace
+
+double QvGeVector3d::length() const { return rootOfSquares(lengthSqrd()); }
 
 bool QvGeVector3d::isZeroLength(const QvGeTol& tol) const { return length() <= tol.equalVector; }
 
@@ -118,28 +139,51 @@ KeptRotation g_lastRotation;
 // this file's constants are set, so their addresses stand for their values, and what is
 // kept is the matrix the general path makes from them. Before then (another file's
 // static initialisation) the axis still reads zero: a matrix made from it is not kept.
+// The entries are kept as the sums take them: the first two rows column by column, each
+// column's pair in one vector lane, so that the x and y sums are made side by side with
+// no shuffle of the matrix; the third row on its own. It starts as the turn by +0, which
+// is the identity to the bit, so that no flag says whether one is kept, and it is the
+// entries alone, so that no constructor runs for it.
 struct KeptZRotation {
-    std::uint64_t angle = 0;
-    bool valid = false;
-    QvGeMatrix3d m;
+    std::uint64_t angle;
+    alignas(16) double rows01[4][2];  // [column][row]
+    double row2[4];
 };
-KeptZRotation g_lastZRotation;
+constinit KeptZRotation g_lastZRotation{0, {{1.0, 0.0}, {0.0, 1.0}, {0.0, 0.0}, {0.0, 0.0}}, {0.0, 0.0, 1.0, 0.0}};
 
-[[gnu::noinline]] void keepZRotation(double angle)
+void keepZRotation(double angle, const QvGeMatrix3d& m)
 {
     KeptZRotation& last = g_lastZRotation;
-    last.m.setToRotation(angle, QvGeVector3d::kZAxis, QvGePoint3d::kOrigin);
+    for (int c = 0; c < 4; ++c) {
+        last.rows01[c][0] = m.entry[0][c];
+        last.rows01[c][1] = m.entry[1][c];
+        last.row2[c] = m.entry[2][c];
+    }
     std::memcpy(&last.angle, &angle, sizeof last.angle);
-    last.valid = QvGeVector3d::kZAxis.z == 1.0;
 }
 
-// The kept turn about the Z axis for that angle, or null when another is kept (or none).
-[[gnu::always_inline]] inline const QvGeMatrix3d* keptZRotation(double angle)
+// What QvGePoint3d::transformBy answers through the kept turn: each sum the same products
+// added in the order of their terms, the x and y sums in two lanes of the same steps.
+[[gnu::always_inline]] inline void turnByKept(QvGePoint3d& p)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &angle, sizeof bits);
-    const KeptZRotation& last = g_lastZRotation;
-    return bits == last.angle && last.valid ? &last.m : nullptr;
+    const KeptZRotation& k = g_lastZRotation;
+#if defined(__SSE2__)
+    static_assert(sizeof(QvGePoint3d) == 3 * sizeof(double), "a point is its three coordinates in order");
+    const __m128d x = _mm_load1_pd(&p.x), y = _mm_load1_pd(&p.y), z = _mm_load1_pd(&p.z);
+    // The third row's first two products side by side, then added in their order.
+    const __m128d xy = _mm_mul_pd(_mm_loadu_pd(&k.row2[0]), _mm_loadu_pd(&p.x));
+    const __m128d z2 = _mm_add_sd(_mm_add_sd(xy, _mm_unpackhi_pd(xy, xy)), _mm_mul_sd(_mm_load_sd(&k.row2[2]), z));
+    __m128d s = _mm_add_pd(_mm_mul_pd(_mm_load_pd(k.rows01[0]), x), _mm_mul_pd(_mm_load_pd(k.rows01[1]), y));
+    s = _mm_add_pd(s, _mm_mul_pd(_mm_load_pd(k.rows01[2]), z));
+    s = _mm_add_pd(s, _mm_load_pd(k.rows01[3]));
+    _mm_storeu_pd(&p.x, s);
+    _mm_store_sd(&p.z, _mm_add_sd(z2, _mm_load_sd(&k.row2[3])));
+#else
+    const double x = p.x, y = p.y, z = p.z;
+    p.x = k.rows01[0][0] * x + k.rows01[1][0] * y + k.rows01[2][0] * z + k.rows01[3][0];
+    p.y = k.rows01[0][1] * x + k.rows01[1][1] * y + k.rows01[2][1] * z + k.rows01[3][1];
+    p.z = k.row2[0] * x + k.row2[1] * y + k.row2[2] * z + k.row2[3];
+#endif
 }
 
 }  // namespace
@@ -163,20 +207,25 @@ namespace {
 
 [[gnu::noinline]] QvGePoint3d& rotateAboutZByNewAngle(QvGePoint3d& p, double angle)
 {
-    keepZRotation(angle);
-    return p.transformBy(g_lastZRotation.m);
+    QvGeMatrix3d m;
+    m.setToRotation(angle, QvGeVector3d::kZAxis, QvGePoint3d::kOrigin);
+    if (QvGeVector3d::kZAxis.z == 1.0)
+        keepZRotation(angle, m);
+    return p.transformBy(m);
 }
 
 }  // namespace
 
-QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis,
-                                                     const QvGePoint3d& wrtPoint)
+QvGePoint3d& QvGePoint3d::rotateBy(double angle, const QvGeVector3d& axis, const QvGePoint3d& wrtPoint)
 {
     if (&axis != &QvGeVector3d::kZAxis || &wrtPoint != &QvGePoint3d::kOrigin) [[unlikely]]
         return rotateAboutAnyAxis(*this, angle, axis, wrtPoint);
-    if (const QvGeMatrix3d* kept = keptZRotation(angle)) [[likely]]
-        return transformBy(*kept);
-    return rotateAboutZByNewAngle(*this, angle);
+    std::uint64_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    if (bits != g_lastZRotation.angle) [[unlikely]]
+        return rotateAboutZByNewAngle(*this, angle);
+    turnByKept(*this);
+    return *this;
 }
 
 QVGE_SUMS_IN_TURN QvGePoint3d& QvGePoint3d::transformBy(const QvGeMatrix3d& m)
@@ -268,16 +317,17 @@ QvGeMatrix3d& QvGeMatrix3d::setToProduct(const QvGeMatrix3d& a, const QvGeMatrix
 QvGeMatrix3d& QvGeMatrix3d::setCoordSystem(const QvGePoint3d& origin, const QvGeVector3d& xAxis,
                                            const QvGeVector3d& yAxis, const QvGeVector3d& zAxis)
 {
-    setToIdentity();
-    const QvGeVector3d axes[3] = {xAxis, yAxis, zAxis};
-    for (int c = 0; c < 3; ++c) {
-        entry[0][c] = axes[c].x;
-        entry[1][c] = axes[c].y;
-        entry[2][c] = axes[c].z;
-    }
-    entry[0][3] = origin.x;
-    entry[1][3] = origin.y;
-    entry[2][3] = origin.z;
+    // Every input read before any entry is written: the entries are doubles like the
+    // inputs, so a write between two reads would make the compiler copy each input aside
+    // through memory first, in case the write changed it.
+    const double ox = origin.x, oy = origin.y, oz = origin.z;
+    const double xx = xAxis.x, xy = xAxis.y, xz = xAxis.z;
+    const double yx = yAxis.x, yy = yAxis.y, yz = yAxis.z;
+    const double zx = zAxis.x, zy = zAxis.y, zz = zAxis.z;
+    const double rows[3][4] = {{xx, yx, zx, ox}, {xy, yy, zy, oy}, {xz, yz, zz, oz}};
+    std::memcpy(entry, rows, sizeof rows);
+    entry[3][0] = entry[3][1] = entry[3][2] = 0.0;
+    entry[3][3] = 1.0;
     return *this;
 }
 

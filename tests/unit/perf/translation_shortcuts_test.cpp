@@ -13,6 +13,7 @@
 #include "host/qvdb.h"
 #include "host/qved.h"
 #include "host/qvge.h"
+#include "hostsim/db/current_database.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/faults/faults.h"
@@ -214,6 +215,65 @@ TEST_F(TranslationShortcuts, WhatNamesNoSystemFailsAfterAKeptPairToo)
     EXPECT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
 }
 
+// A kept pair's first system is the entity's normal, each coordinate's word compared: a
+// normal that differs from the kept one in any single coordinate makes its own matrix.
+TEST_F(TranslationShortcuts, ANormalDifferingInOneCoordinateIsAnotherSystem)
+{
+    const resbuf entity = entityNode("1A"), ucs = codeNode(TypeShort, 1), world = codeNode(TypeShort, 0);
+    QvDbImpObject* record = qvsim::resolveObjectId(idOf("1A"));
+    const QvGeVector3d before = record->normal;
+    const QvGePoint3d p(1.5, -2.25, 3.0);
+    struct Case {
+        QvGeVector3d kept, then;
+    } cases[] = {
+        {{0.0, 0.0, 1.0}, {0.3, 0.0, 1.0}},   {{0.0, 0.0, 1.0}, {0.0, 0.3, 1.0}},
+        {{0.0, 0.0, 1.0}, {0.0, 0.0, -1.0}},  {{0.6, 0.0, 0.8}, {0.6, 0.0, -0.8}},
+        {{0.6, 0.0, 0.8}, {-0.6, 0.0, 0.8}},  {{0.6, 0.0, 0.8}, {0.6, 0.5, 0.8}},
+    };
+    for (const Case& c : cases) {
+        // The pair of the kept normal is the one before last, the one from the world last.
+        record->normal = c.kept;
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+        ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+        record->normal = c.then;
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(qvedTrans(p, &entity, &ucs, 0, got), ResultNormal);
+            QvGePoint3d want = p;
+            want.transformBy(qvsim::ucsToWorld(db().ucs()).inverse() * qvsim::entityToWorld(c.then));
+            expectSameBits(got, want, "normal (" + std::to_string(c.then.x) + ", " + std::to_string(c.then.y) +
+                                          ", " + std::to_string(c.then.z) + ")");
+        }
+    }
+    record->normal = before;
+}
+
+// With no drawing the UCS is the world-aligned one: a pair kept to a drawing's turned UCS
+// does not answer for it, nor the other way round.
+TEST_F(TranslationShortcuts, WithNoDrawingTheUcsIsTheWorldAlignedOne)
+{
+    const resbuf ucs = codeNode(TypeShort, 1), world = codeNode(TypeShort, 0);
+    db().setUcs({{10.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {-1.0, 0.0, 0.0}});
+    qvsim::Database* drawing = qvsim::currentDatabase();
+    const QvGePoint3d p(1.5, -2.25, 3.0);
+    for (int round = 0; round < 2; ++round) {
+        QvGePoint3d got;
+        ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+        QvGePoint3d want = p;
+        want.transformBy(qvsim::ucsToWorld(drawing->ucs()).inverse());
+        expectSameBits(got, want, "in the drawing's UCS");
+
+        qvsim::setCurrentDatabase(nullptr);
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(qvedTrans(p, &world, &ucs, 0, got), ResultNormal);
+            want = p;
+            want.transformBy(qvsim::ucsToWorld(qvsim::Ucs{}).inverse());
+            expectSameBits(got, want, "with no drawing");
+        }
+        qvsim::setCurrentDatabase(drawing);
+    }
+}
+
 // A point's transform is its three sums of products, each in the order of its terms.
 TEST(PointTransform, IsEachSumInTheOrderOfItsTerms)
 {
@@ -246,6 +306,19 @@ QvGePoint3d rotatedAnew(QvGePoint3d p, double angle)
     return p.transformBy(QvGeMatrix3d::rotation(angle, QvGeVector3d(0.0, 0.0, 1.0), QvGePoint3d(0.0, 0.0, 0.0)));
 }
 
+// The turn kept before any is asked for is the one by +0 (each test runs in a process
+// of its own, so this one meets it): it answers as that matrix made anew, and -0, whose
+// bits differ, is not taken for it.
+TEST(ZRotationShortcut, TheTurnKeptAtTheStartIsTheOneByZero)
+{
+    for (double a : {0.0, -0.0, 0.0})
+        for (const QvGePoint3d& p : points()) {
+            QvGePoint3d got = p;
+            got.rotateBy(a, QvGeVector3d::kZAxis);
+            expectSameBits(got, rotatedAnew(p, a), "angle " + std::to_string(a) + " of " + describe(p));
+        }
+}
+
 TEST(ZRotationShortcut, TurnsAboutTheZAxisAsTheMatrixMadeAnew)
 {
     // Repeated angles meet the kept matrix; the others replace it, NaNs of two payloads too.
@@ -256,17 +329,19 @@ TEST(ZRotationShortcut, TurnsAboutTheZAxisAsTheMatrixMadeAnew)
     for (double a : angles)
         for (const QvGePoint3d& p : points()) {
             const std::string when = "angle " + std::to_string(a) + " of " + describe(p);
+            // A finite angle's sines are the library's own, whichever entry point: every bit.
+            const auto expect = std::isfinite(a) ? expectSameBits : expectSameBitsOrNaNs;
             const QvGePoint3d want = rotatedAnew(p, a);
             QvGePoint3d got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBitsOrNaNs(got, want, when);
+            expect(got, want, when);
             // The same values in other objects take the general path, and answer the same.
             got = p;
             got.rotateBy(a, zCopy, originCopy);
-            expectSameBitsOrNaNs(got, want, when + " through copies");
+            expect(got, want, when + " through copies");
             got = p;
             got.rotateBy(a, QvGeVector3d::kZAxis);
-            expectSameBitsOrNaNs(got, want, when + " again");
+            expect(got, want, when + " again");
         }
     // The Z axis about another point is no shortcut's.
     QvGePoint3d got(1.0, 0.0, 0.0);

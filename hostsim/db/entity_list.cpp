@@ -43,28 +43,39 @@ constexpr auto kHexPairs = [] {
     return t;
 }();
 
-// The spelling of the interned name met last in one group of the lists, with zeros
-// after it: the layer and the style of one text after another are most often the same
-// few names. Its first state spells the null name, an empty string.
+// The spellings of the two interned names met last in one group of the lists, each
+// with zeros after it: the layer and the style of one text after another are most often
+// the same one or two names. The first state of each spells the null name, an empty
+// string.
 constexpr std::size_t kKeptSpellingChars = 12;
 struct KeptSpelling {
     NameRef name = nullptr;
     alignas(16) wchar_t chars[kKeptSpellingChars] = {};
 };
+struct KeptSpellings {
+    KeptSpelling slot[2];
+    KeptSpelling* last = &slot[0];  // the one met last
+};
 static_assert(kKeptSpellingChars <= kInlineStringChars, "a kept spelling fits in a node");
-constinit KeptSpelling g_keptLayer{};
-constinit KeptSpelling g_keptStyle{};
+constinit KeptSpellings g_keptLayers{};
+constinit KeptSpellings g_keptStyles{};
 
-// Keeps the name's spelling in `kept`; false, with `kept` as it was, for one too long.
-[[gnu::noinline]] bool keepSpelling(KeptSpelling& kept, NameRef name)
+// The kept spelling of a name not the one met last: the other one, or the name's
+// spelling kept now in its place; either becomes the one met last. Null, with nothing
+// changed, for a name too long.
+[[gnu::noinline]] const KeptSpelling* keptSpellingOf(KeptSpellings& kept, NameRef name)
 {
-    const std::wstring_view text = nameOf(name);
-    if (text.size() >= kKeptSpellingChars)
-        return false;
-    std::fill(std::begin(kept.chars), std::end(kept.chars), L'\0');
-    text.copy(kept.chars, text.size());
-    kept.name = name;
-    return true;
+    KeptSpelling* other = kept.last == &kept.slot[0] ? &kept.slot[1] : &kept.slot[0];
+    if (other->name != name) {
+        const std::wstring_view text = nameOf(name);
+        if (text.size() >= kKeptSpellingChars)
+            return nullptr;
+        std::fill(std::begin(other->chars), std::end(other->chars), L'\0');
+        text.copy(other->chars, text.size());
+        other->name = name;
+    }
+    kept.last = other;
+    return other;
 }
 
 // Writes the groups of a list made in one piece (newListOfShape), one after the other,
@@ -143,17 +154,19 @@ public:
         return *this;
     }
     // An interned name (a layer, a style): copied in three moves of fixed size from the
-    // copy kept in `kept` for the name met last there, which spells it with zeros after
-    // it. Interned spellings never change or go, so the address tells the name. A name
-    // too long for that copy goes the way of any string.
-    ListWriter& spelling(short code, NameRef name, KeptSpelling& kept)
+    // copy kept in `kept`, which spells it with zeros after it. Interned spellings never
+    // change or go, so the address tells the name. A name too long for that copy goes the
+    // way of any string.
+    ListWriter& spelling(short code, NameRef name, KeptSpellings& kept)
     {
-        if (name != kept.name) [[unlikely]] {
-            if (!keepSpelling(kept, name))
+        const KeptSpelling* k = kept.last;
+        if (name != k->name) [[unlikely]] {
+            k = keptSpellingOf(kept, name);
+            if (!k)
                 return string(code, nameOf(name));
         }
         resbuf* n = take(code);
-        std::memcpy(inlineStorageOf(n), kept.chars, sizeof kept.chars);
+        std::memcpy(inlineStorageOf(n), k->chars, sizeof k->chars);
         zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
@@ -244,7 +257,7 @@ const ListShape& shapeOf(EntityKind kind)
         .real(41, t.widthFactor)
         .real(50, t.rotation)
         .real(51, t.oblique)
-        .spelling(7, t.style, g_keptStyle)
+        .spelling(7, t.style, g_keptStyles)
         .string(1, t.text)
         .shortInt(71, (t.mirrorX ? 2 : 0) | (t.mirrorY ? 4 : 0))
         .shortInt(72, t.horzMode)
@@ -299,7 +312,7 @@ resbuf* textList(const TextRecord& t)
     entityNameOf(objectIdAt(*t.id.db, t.id.index), name);
     resbuf* head = newListOfShape(TextShape::shape);
     ListWriter l(head);
-    l.name(-1, name).string(0, kTypeName).handle(5, t.handle).spelling(8, t.layer, g_keptLayer);
+    l.name(-1, name).string(0, kTypeName).handle(5, t.handle).spelling(8, t.layer, g_keptLayers);
     addSingleLineGroups(l, t);
     assert(l.done());
     return head;

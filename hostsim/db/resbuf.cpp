@@ -447,8 +447,11 @@ int qvutRelRb(resbuf* list)
     if (!list)
         return ResultNormal;
     // A one-node list of a coordinate system (two for every translation a module asks
-    // for) holds a number or a name, never a string.
-    if (!list->rbnext && (list->restype == TypeShort || list->restype == TypeEntityName)) {
+    // for) holds a number or a name, never a string. Its code is compared as the word
+    // qvutNewRb wrote, the bytes after the code zero, in one comparison each; a node
+    // whose spare bytes were written goes the way of any list, which answers the same.
+    const std::uint64_t word = qvsim::detail::codeWordOf(list);
+    if (!list->rbnext && (word == qvsim::detail::codeWord(TypeShort) || word == qvsim::detail::codeWord(TypeEntityName))) {
         qvsim::giveList(list, list);
         --qvsim::accounting().resbufNodes;
         return ResultNormal;

@@ -183,6 +183,22 @@ inline void setCodeWord(resbuf* n, short code)
 int releaseList(resbuf* list);
 // qvutRelRb of a list of `shape` found whole, `last` its last node.
 int keepWholeList(resbuf* list, resbuf* last, const ListShape& shape);
+// The same, inline where no list is kept yet (most often: the kept one was handed out
+// and is the one coming back).
+inline int keepWholeListInline(resbuf* list, resbuf* last, const ListShape& shape)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    KeptList& k = g_keptList;
+    if (!k.readyShape) [[likely]] {
+        k.ready = list;
+        k.readyLast = last;
+        k.readyShape = &shape;
+        accounting().resbufNodes -= static_cast<std::int64_t>(shape.groups);
+        return ResultNormal;
+    }
+#endif
+    return keepWholeList(list, last, shape);
+}
 }  // namespace detail
 
 // The shape of a list whose groups are `Codes`. A list released while it is the shape
@@ -206,7 +222,7 @@ class EntityListShape {
     {
         resbuf* n = list;
         if (asMade<First>(n) && (((n = n->rbnext) && asMade<Rest>(n)) && ...) && !n->rbnext)
-            return detail::keepWholeList(list, n, shape);
+            return detail::keepWholeListInline(list, n, shape);
         return detail::releaseList(list);
     }
     static int release(resbuf* list) { return releaseAs<Codes...>(list); }

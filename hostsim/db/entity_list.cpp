@@ -1,12 +1,14 @@
 // qvdbEntGet: each entity kind's DXF list.
 #include "hostsim/db/entity_list.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
@@ -41,6 +43,41 @@ constexpr auto kHexPairs = [] {
     return t;
 }();
 
+// The spellings of the two interned names met last in one group of the lists, each
+// with zeros after it: the layer and the style of one text after another are most often
+// the same one or two names. The first state of each spells the null name, an empty
+// string.
+constexpr std::size_t kKeptSpellingChars = 12;
+struct KeptSpelling {
+    NameRef name = nullptr;
+    alignas(16) wchar_t chars[kKeptSpellingChars] = {};
+};
+struct KeptSpellings {
+    KeptSpelling slot[2];
+    KeptSpelling* last = &slot[0];  // the one met last
+};
+static_assert(kKeptSpellingChars <= kInlineStringChars, "a kept spelling fits in a node");
+constinit KeptSpellings g_keptLayers{};
+constinit KeptSpellings g_keptStyles{};
+
+// The kept spelling of a name not the one met last: the other one, or the name's
+// spelling kept now in its place; either becomes the one met last. Null, with nothing
+// changed, for a name too long.
+[[gnu::noinline]] const KeptSpelling* keptSpellingOf(KeptSpellings& kept, NameRef name)
+{
+    KeptSpelling* other = kept.last == &kept.slot[0] ? &kept.slot[1] : &kept.slot[0];
+    if (other->name != name) {
+        const std::wstring_view text = nameOf(name);
+        if (text.size() >= kKeptSpellingChars)
+            return nullptr;
+        std::fill(std::begin(other->chars), std::end(other->chars), L'\0');
+        text.copy(other->chars, text.size());
+        other->name = name;
+    }
+    kept.last = other;
+    return other;
+}
+
 // Writes the groups of a list made in one piece (newListOfShape), one after the other,
 // each node in place: every byte of its value, the bytes a group leaves unused zero. An entity list's length is known from its kind before it is made,
 // and a module asks for one list per text twice in a command.
@@ -70,31 +107,66 @@ public:
         n->resval.rint = static_cast<short>(v);
         return *this;
     }
+    // A string group's address is its own storage's already (newListOfShape), and is
+    // changed only for a string too long for it.
     ListWriter& string(short code, std::wstring_view text)
     {
         resbuf* n = take(code);
-        if (text.size() < kInlineStringChars)
-            setResString(n, text);
-        else
+        if (text.size() < kInlineStringChars) {
+            wchar_t* s = inlineStorageOf(n);
+            detail::copyShortString(s, text.data(), text.size());
+            s[text.size()] = L'\0';
+        } else {
             n->resval.rstring = copyOrGiveBack(text, m_head, n);
+        }
         zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
-    // A handle's hex digits, written from the last straight into the node's own storage.
+    // A handle's hex digits, written straight into the node's own storage. Up to eight
+    // digits (every handle of a drawing of fewer than four thousand million objects) take
+    // four or eight digits in moves of fixed size that end where the digits end, with no
+    // loop: the leading zeros of the move land before the storage, in the bytes of the
+    // node's value that are written after them.
     ListWriter& handle(short code, std::uint64_t h)
     {
         static_assert(sizeof h * 2 < kInlineStringChars, "every handle's digits fit in a node");
+        static_assert(offsetof(resbuf, resval) + sizeof(wchar_t*) + 3 * sizeof(wchar_t) <= sizeof(resbuf),
+                      "three characters before the storage lie in the value's bytes after the string's address");
         resbuf* n = take(code);
         wchar_t* s = inlineStorageOf(n);
-        std::size_t digits = h ? (static_cast<std::size_t>(std::bit_width(h)) + 3) / 4 : 1;
-        s[digits] = L'\0';
-        for (; digits >= 2; h >>= 8) {
-            digits -= 2;
-            std::memcpy(s + digits, kHexPairs[h & 0xFF].data(), sizeof kHexPairs[0]);
+        const std::size_t digits = h ? (static_cast<std::size_t>(std::bit_width(h)) + 3) / 4 : 1;
+        char* end = reinterpret_cast<char*>(s) + digits * sizeof(wchar_t);  // the zero's place
+        if (digits <= 4) {
+            movePairs(end - 4 * sizeof(wchar_t), h, 2);
+        } else if (digits <= 8) [[likely]] {
+            movePairs(end - 8 * sizeof(wchar_t), h, 4);
+        } else {
+            std::size_t left = digits;
+            for (; left >= 2; h >>= 8) {
+                left -= 2;
+                std::memcpy(s + left, kHexPairs[h & 0xFF].data(), sizeof kHexPairs[0]);
+            }
+            if (left)
+                s[0] = kHexPairs[h & 0xF][1];
         }
-        if (digits)
-            s[0] = kHexPairs[h & 0xF][1];
-        n->resval.rstring = s;
+        s[digits] = L'\0';
+        zeroAfter(n, sizeof(wchar_t*));
+        return *this;
+    }
+    // An interned name (a layer, a style): copied in three moves of fixed size from the
+    // copy kept in `kept`, which spells it with zeros after it. Interned spellings never
+    // change or go, so the address tells the name. A name too long for that copy goes the
+    // way of any string.
+    ListWriter& spelling(short code, NameRef name, KeptSpellings& kept)
+    {
+        const KeptSpelling* k = kept.last;
+        if (name != k->name) [[unlikely]] {
+            k = keptSpellingOf(kept, name);
+            if (!k)
+                return string(code, nameOf(name));
+        }
+        resbuf* n = take(code);
+        std::memcpy(inlineStorageOf(n), k->chars, sizeof k->chars);
         zeroAfter(n, sizeof(wchar_t*));
         return *this;
     }
@@ -109,12 +181,20 @@ public:
     bool done() const { return m_next == nullptr; }
 
 private:
+    // The hex digits of the last `pairs` bytes of h, most significant first, at `to`.
+    static void movePairs(char* to, std::uint64_t h, int pairs)
+    {
+        for (int i = pairs - 1; i >= 0; --i, h >>= 8)
+            std::memcpy(to + static_cast<std::size_t>(i) * sizeof kHexPairs[0], kHexPairs[h & 0xFF].data(),
+                        sizeof kHexPairs[0]);
+    }
     // The next node, its code word written already from the shape, which lists the
     // groups each kind writes.
     resbuf* take(short code)
     {
         resbuf* n = m_next;
         assert(detail::codeWordOf(n) == detail::codeWord(code));
+        assert(resValueKind(code) != ResValueKind::String || n->resval.rstring == inlineStorageOf(n));
         m_next = n->rbnext;
         return n;
     }
@@ -166,7 +246,8 @@ const ListShape& shapeOf(EntityKind kind)
     return OpaqueShape::shape;
 }
 
-void addText(ListWriter& l, const TextRecord& t)
+// The groups every single-line kind writes after the four every kind starts with.
+[[gnu::always_inline]] inline void addSingleLineGroups(ListWriter& l, const TextRecord& t)
 {
     // Both points go through the same matrix, kept here for the last normal.
     const KeptOwnSystem& toOwn = keptWorldToEntity(t.normal);
@@ -176,12 +257,17 @@ void addText(ListWriter& l, const TextRecord& t)
         .real(41, t.widthFactor)
         .real(50, t.rotation)
         .real(51, t.oblique)
-        .string(7, nameOf(t.style))
+        .spelling(7, t.style, g_keptStyles)
         .string(1, t.text)
         .shortInt(71, (t.mirrorX ? 2 : 0) | (t.mirrorY ? 4 : 0))
         .shortInt(72, t.horzMode)
         .shortInt(73, t.vertMode)
         .point(210, t.normal);
+}
+
+void addText(ListWriter& l, const TextRecord& t)
+{
+    addSingleLineGroups(l, t);
     if (t.kind != EntityKind::Text)
         l.string(2, t.tag);
     if (t.kind == EntityKind::AttributeDefinition)
@@ -214,10 +300,27 @@ bool hasLiveAttributes(const InsertRecord& b)
     return false;
 }
 
-resbuf* entityList(const QvDbImpObject& r)
+namespace {
+
+// A drawing text's list, the one a command asks for most (twice a text, or four times):
+// its kind known, so that its type name is copied in moves fixed when compiled and its
+// kind is asked for once.
+resbuf* textList(const TextRecord& t)
 {
-    if (!r.id.db)
-        return nullptr;
+    constexpr std::wstring_view kTypeName = kKindNames[static_cast<std::size_t>(EntityKind::Text)];
+    EntityName name;
+    entityNameOf(objectIdAt(*t.id.db, t.id.index), name);
+    resbuf* head = newListOfShape(TextShape::shape);
+    ListWriter l(head);
+    l.name(-1, name).string(0, kTypeName).handle(5, t.handle).spelling(8, t.layer, g_keptLayers);
+    addSingleLineGroups(l, t);
+    assert(l.done());
+    return head;
+}
+
+// Every other kind's list.
+[[gnu::noinline]] resbuf* listOfAnyKind(const QvDbImpObject& r)
+{
     EntityName name;
     entityNameOf(objectIdOf(r), name);
     const ListShape& shape = shapeOf(r.kind);
@@ -260,6 +363,17 @@ resbuf* entityList(const QvDbImpObject& r)
     }
     assert(l.done());  // the shape lists what each kind writes
     return head;
+}
+
+}  // namespace
+
+resbuf* entityList(const QvDbImpObject& r)
+{
+    if (!r.id.db)
+        return nullptr;
+    if (r.kind == EntityKind::Text) [[likely]]
+        return textList(asTextRecord(r));
+    return listOfAnyKind(r);
 }
 
 }  // namespace qvsim

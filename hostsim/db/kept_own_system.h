@@ -1,6 +1,7 @@
 // A copy of the world-to-entity matrix of the normal met last, and points put through it.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,9 @@ namespace qvsim {
 // The host runs on one thread.
 struct KeptOwnSystem {
     std::uint64_t normal[3] = {};
-    bool made = false;
+    // All ones until made, then zero: or-ed into the normal's comparison, so that the
+    // first one fails it with no test of its own.
+    std::uint64_t unmade = ~std::uint64_t{0};
     // The rotation part the identity's and the move -0, to the bit: the world's own
     // normal, which most texts have.
     bool unit = false;
@@ -46,7 +49,7 @@ inline constinit KeptOwnSystem g_keptOwnSystem{};
     std::memcpy(k.fromWorld, heldWorldToEntity(normal).entry, sizeof k.fromWorld);
     std::memcpy(k.normal, &normal, sizeof k.normal);
     k.unit = isUnitMatrix(k.fromWorld);
-    k.made = true;
+    k.unmade = 0;
     return k;
 }
 }  // namespace detail
@@ -55,9 +58,10 @@ inline const KeptOwnSystem& keptWorldToEntity(const QvGeVector3d& normal)
 {
     static_assert(sizeof(QvGeVector3d) == sizeof(KeptOwnSystem::normal), "a normal is three words");
     const KeptOwnSystem& k = detail::g_keptOwnSystem;
-    std::uint64_t w[3];
-    std::memcpy(w, &normal, sizeof w);
-    if (k.made && ((w[0] ^ k.normal[0]) | (w[1] ^ k.normal[1]) | (w[2] ^ k.normal[2])) == 0) [[likely]]
+    // Each word read from the normal itself, with no copy of it made first.
+    const auto x = std::bit_cast<std::uint64_t>(normal.x), y = std::bit_cast<std::uint64_t>(normal.y),
+               z = std::bit_cast<std::uint64_t>(normal.z);
+    if (((x ^ k.normal[0]) | (y ^ k.normal[1]) | (z ^ k.normal[2]) | k.unmade) == 0) [[likely]]
         return k;
     return detail::makeKeptOwnSystem(normal);
 }

@@ -1,6 +1,8 @@
 // Ids and entity names of database objects, and the id members of the host interface.
 #include "hostsim/db/object_ids.h"
 
+#include <cstdint>
+
 #include "hostsim/db/database.h"
 #include "hostsim/faults/faults.h"
 
@@ -22,27 +24,37 @@ bool QvDbObjectId::isErased() const
 
 namespace {
 
+// Why a name names no object, as the checks in their order find it.
+[[gnu::noinline]] Qvhx::ErrorStatus whyNoObjectId(const EntityName name)
+{
+    const QvDbObjectId found = qvsim::objectIdOfName(name);
+    if (found.isNull())
+        return (name[0] == 0 && name[1] == 0) ? Qvhx::eNullObjectId : Qvhx::eInvalidInput;
+    return Qvhx::eUnknownHandle;
+}
+
+// A name that resolves is answered first, with no test of its own for the null id: the
+// null id's words resolve to nothing (serial 0 is never a database's), and which error
+// a name that does not resolve gets is found after.
 Qvhx::ErrorStatus getObjectId(QvDbObjectId& id, const EntityName name)
 {
     if (!name)
         return Qvhx::eNullObjectPointer;
-    const QvDbObjectId found = qvsim::objectIdOfName(name);
-    if (found.isNull())
-        return (name[0] == 0 && name[1] == 0) ? Qvhx::eNullObjectId : Qvhx::eInvalidInput;
-    if (!qvsim::resolveObjectId(found))
-        return Qvhx::eUnknownHandle;
-    id = found;
-    return Qvhx::eOk;
+    const auto v = static_cast<std::uint64_t>(name[0]);
+    if (static_cast<std::uint64_t>(name[1]) == (v ^ qvsim::idbits::kNameTag) && qvsim::resolveObjectId(QvDbObjectId(v))) [[likely]] {
+        id = QvDbObjectId(v);
+        return Qvhx::eOk;
+    }
+    return whyNoObjectId(name);
 }
 
+// The same: the null id resolves to nothing, and is told from an unknown one after.
 Qvhx::ErrorStatus getXelName(EntityName name, QvDbObjectId id)
 {
     if (!name)
         return Qvhx::eNullObjectPointer;
-    if (id.isNull())
-        return Qvhx::eNullObjectId;
-    if (!qvsim::resolveObjectId(id))
-        return Qvhx::eUnknownHandle;
+    if (!qvsim::resolveObjectId(id)) [[unlikely]]
+        return id.isNull() ? Qvhx::eNullObjectId : Qvhx::eUnknownHandle;
     qvsim::entityNameOf(id, name);
     return Qvhx::eOk;
 }

@@ -220,33 +220,28 @@ namespace {
     return head;
 }
 
-// The same, each node given its group's code word.
+// A node of a list of a shape made as the shape has it: its group's code word, and for
+// a string group the address of its own storage, which the list's writer then fills.
+void makeAsShaped(resbuf* n, short code)
+{
+    detail::setCodeWord(n, code);
+    if (resValueKind(code) == ResValueKind::String)
+        n->resval.rstring = inlineStorageOf(n);
+}
+
+// The same, each node made as its group is.
 [[gnu::noinline]] resbuf* takeShapeNodeByNode(const ListShape& shape)
 {
     resbuf* head = takeChainNodeByNode(shape.groups);
     std::size_t i = 0;
     for (resbuf* n = head; n; n = n->rbnext)
-        detail::setCodeWord(n, shape.codes[i++]);
+        makeAsShaped(n, shape.codes[i++]);
     return head;
 }
 
 }  // namespace
 
-namespace {
-
-#if !defined(__SANITIZE_ADDRESS__)
-// The shape of the entity list made last, which a list released next is checked
-// against, and the one list kept whole for the next of its shape. Neither is kept under
-// AddressSanitizer or valgrind, where each node goes back on its own or marked.
-constinit const ListShape* g_lastShape = nullptr;
-constinit const ListShape* g_readyShape = nullptr;
-constinit resbuf* g_ready = nullptr;
-constinit resbuf* g_readyLast = nullptr;
-#endif
-
-}  // namespace
-
-resbuf* newListOfShape(const ListShape& shape)
+resbuf* detail::newListFromPool(const ListShape& shape)
 {
 #if defined(__SANITIZE_ADDRESS__)
     return takeShapeNodeByNode(shape);
@@ -254,24 +249,18 @@ resbuf* newListOfShape(const ListShape& shape)
     const std::size_t count = shape.groups;
     if (g_underValgrind)
         return takeShapeNodeByNode(shape);
-    g_lastShape = &shape;
-    // A list kept whole has its links and code words already.
-    if (g_readyShape == &shape) {
-        g_readyShape = nullptr;
-        accounting().resbufNodes += static_cast<std::int64_t>(count);
-        return g_ready;
-    }
+    g_keptList.lastShape = &shape;
     // The pool's free nodes are chained already: its first `count` are the list, each
-    // given its code word on the way. Short of nodes, the pool is refilled node by node.
+    // made as its group on the way. Short of nodes, the pool is refilled node by node.
     resbuf* last = g_free;
     if (!last)
         return takeShapeNodeByNode(shape);
-    detail::setCodeWord(last, shape.codes[0]);
+    makeAsShaped(last, shape.codes[0]);
     for (std::size_t i = 1; i < count; ++i) {
         last = last->rbnext;
         if (!last)
             return takeShapeNodeByNode(shape);
-        detail::setCodeWord(last, shape.codes[i]);
+        makeAsShaped(last, shape.codes[i]);
     }
     resbuf* head = g_free;
     g_free = last->rbnext;
@@ -288,11 +277,12 @@ int detail::keepWholeList(resbuf* list, resbuf* last, const ListShape& shape)
 #else
     // The list kept before goes back to the pool: the one just released was read last,
     // so its nodes are the ones in the cache.
-    if (g_readyShape)
-        giveList(g_ready, g_readyLast);
-    g_ready = list;
-    g_readyLast = last;
-    g_readyShape = &shape;
+    KeptList& k = g_keptList;
+    if (k.readyShape)
+        giveList(k.ready, k.readyLast);
+    k.ready = list;
+    k.readyLast = last;
+    k.readyShape = &shape;
 #endif
     accounting().resbufNodes -= static_cast<std::int64_t>(shape.groups);
     return ResultNormal;
@@ -457,15 +447,18 @@ int qvutRelRb(resbuf* list)
     if (!list)
         return ResultNormal;
     // A one-node list of a coordinate system (two for every translation a module asks
-    // for) holds a number or a name, never a string.
-    if (!list->rbnext && (list->restype == TypeShort || list->restype == TypeEntityName)) {
+    // for) holds a number or a name, never a string. Its code is compared as the word
+    // qvutNewRb wrote, the bytes after the code zero, in one comparison each; a node
+    // whose spare bytes were written goes the way of any list, which answers the same.
+    const std::uint64_t word = qvsim::detail::codeWordOf(list);
+    if (!list->rbnext && (word == qvsim::detail::codeWord(TypeShort) || word == qvsim::detail::codeWord(TypeEntityName))) {
         qvsim::giveList(list, list);
         --qvsim::accounting().resbufNodes;
         return ResultNormal;
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // Most often the entity list made last, which its shape knows best.
-    if (const qvsim::ListShape* shape = qvsim::g_lastShape)
+    if (const qvsim::ListShape* shape = qvsim::detail::g_keptList.lastShape)
         return shape->release(list);
 #endif
     return qvsim::detail::releaseList(list);

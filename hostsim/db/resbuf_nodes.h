@@ -18,6 +18,7 @@
 
 #include "host/qvge.h"
 #include "host/qvresbuf.h"
+#include "hostsim/base/accounting.h"
 
 namespace qvsim {
 
@@ -123,9 +124,41 @@ struct ListShape {
     int (*release)(resbuf* list);
 };
 
-// `shape.groups` nodes chained in order, each with its group's code word, for the
-// caller to write every byte of each value. Counted.
-resbuf* newListOfShape(const ListShape& shape);
+namespace detail {
+// The shape of the entity list made last, which a list released next is checked
+// against, and the one list kept whole for the next of its shape. None is kept under
+// AddressSanitizer or valgrind, where each node goes back on its own or marked.
+struct KeptList {
+    const ListShape* lastShape = nullptr;
+    const ListShape* readyShape = nullptr;  // null: no list kept
+    resbuf* ready = nullptr;
+    resbuf* readyLast = nullptr;
+};
+inline constinit KeptList g_keptList{};
+
+// newListOfShape of a shape not kept: cut from the pool's free nodes.
+resbuf* newListFromPool(const ListShape& shape);
+}  // namespace detail
+
+// `shape.groups` nodes chained in order, each with its group's code word and each
+// string group's address that of its node's own storage, for the caller to write every
+// other byte of each value (a string too long for its node given an address of its
+// own). Counted. The list kept whole, whose strings were found in their own storage
+// when it came back, is handed out with no call: a module asks for a text's list two or
+// four times a text.
+inline resbuf* newListOfShape(const ListShape& shape)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    detail::KeptList& k = detail::g_keptList;
+    if (k.readyShape == &shape) [[likely]] {
+        k.readyShape = nullptr;
+        k.lastShape = &shape;
+        accounting().resbufNodes += static_cast<std::int64_t>(shape.groups);
+        return k.ready;
+    }
+#endif
+    return detail::newListFromPool(shape);
+}
 
 namespace detail {
 // A node's code and the bytes after it up to its value, as one word: the nodes of an
@@ -150,6 +183,22 @@ inline void setCodeWord(resbuf* n, short code)
 int releaseList(resbuf* list);
 // qvutRelRb of a list of `shape` found whole, `last` its last node.
 int keepWholeList(resbuf* list, resbuf* last, const ListShape& shape);
+// The same, inline where no list is kept yet (most often: the kept one was handed out
+// and is the one coming back).
+inline int keepWholeListInline(resbuf* list, resbuf* last, const ListShape& shape)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    KeptList& k = g_keptList;
+    if (!k.readyShape) [[likely]] {
+        k.ready = list;
+        k.readyLast = last;
+        k.readyShape = &shape;
+        accounting().resbufNodes -= static_cast<std::int64_t>(shape.groups);
+        return ResultNormal;
+    }
+#endif
+    return keepWholeList(list, last, shape);
+}
 }  // namespace detail
 
 // The shape of a list whose groups are `Codes`. A list released while it is the shape
@@ -173,7 +222,7 @@ class EntityListShape {
     {
         resbuf* n = list;
         if (asMade<First>(n) && (((n = n->rbnext) && asMade<Rest>(n)) && ...) && !n->rbnext)
-            return detail::keepWholeList(list, n, shape);
+            return detail::keepWholeListInline(list, n, shape);
         return detail::releaseList(list);
     }
     static int release(resbuf* list) { return releaseAs<Codes...>(list); }

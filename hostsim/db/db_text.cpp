@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "host/qvdb.h"
+#include "hostsim/db/change_guard.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
@@ -15,10 +16,11 @@ namespace {
 TextRecord& rec(const QvDbText* t) { return qvsim::recordOf<TextRecord>(t); }
 
 // Sets one property after the object's open mode allowed it; text geometry settles at close.
+// The guard is inline: a command sets a property or two of every text it changes.
 template <class T>
 Qvhx::ErrorStatus change(QvDbText* t, T TextRecord::*member, const T& value)
 {
-    if (Qvhx::ErrorStatus es = qvsim::beginChange(t, true); es != Qvhx::eOk)
+    if (Qvhx::ErrorStatus es = qvsim::noteChange(t, true); es != Qvhx::eOk)
         return es;
     rec(t).*member = value;
     return Qvhx::eOk;
@@ -54,7 +56,7 @@ Qvhx::ErrorStatus QvDbText::setNormal(const QvGeVector3d& n)
 {
     if (!qvsim::isUsableDirection(n))
         return Qvhx::eInvalidInput;
-    if (Qvhx::ErrorStatus es = qvsim::beginChange(this, true); es != Qvhx::eOk)
+    if (Qvhx::ErrorStatus es = qvsim::noteChange(this, true); es != Qvhx::eOk)
         return es;
     rec(this).normal = n.normal();
     return Qvhx::eOk;

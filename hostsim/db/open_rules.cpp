@@ -2,6 +2,7 @@
 // objects, locked layers, class checks; each refusal with its own status.
 #include "host/qvdb.h"
 #include "hostsim/base/accounting.h"
+#include "hostsim/db/change_guard.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
@@ -194,17 +195,7 @@ void endOpen(QvDbImpObject& rec)
     endReadOpen(rec);
 }
 
-Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
-{
-    if (!object || !recordOrNull(object))
-        return Qvhx::eNullObjectPointer;
-    OpenState* st = &recordOrNull(object)->id.open;
-    if (!st || !st->writer)
-        return Qvhx::eNotOpenForWrite;
-    st->changed = true;
-    st->relayout = st->relayout || relayout;
-    return Qvhx::eOk;
-}
+Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout) { return noteChange(object, relayout); }
 
 }  // namespace qvsim
 

@@ -100,8 +100,9 @@ void swapWideState(DrawingWideState& w, Database& db)
         std::swap(*w.extra, db.extra);
 }
 
-// Compacts the earlier copy of one object into the fields that differ.
-void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
+// Compacts the earlier copy of one object into the fields that differ. Inline: the open
+// for write of each text a command changes compacts the text before it.
+[[gnu::always_inline]] inline void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 {
     if (j.waiting == index)
         j.waiting = UndoJournal::kNoneWaiting;
@@ -127,7 +128,7 @@ void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 
 // Keeps the earlier state of a record in `to`, reusing the storage it holds when that
 // is of the record's class.
-void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
+[[gnu::always_inline]] inline void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
 {
     if (to) {
         QvDbImpObject& held = *to;  // named, so that typeid reads an object, not a call

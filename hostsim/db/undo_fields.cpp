@@ -30,15 +30,18 @@ template <class T>
 bool sameValue(const T& a, const T& b)
 {
     if constexpr (kPlain<T> && sizeof(T) % sizeof(std::uint64_t) == 0) {
-        // By bits, a word at a time, with no call: -0 and NaN count.
-        std::uint64_t wa[sizeof(T) / sizeof(std::uint64_t)];
-        std::uint64_t wb[sizeof(T) / sizeof(std::uint64_t)];
-        std::memcpy(wa, &a, sizeof(T));
-        std::memcpy(wb, &b, sizeof(T));
-        std::uint64_t differ = 0;
-        for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uint64_t); ++i)
-            differ |= wa[i] ^ wb[i];
-        return differ == 0;
+        // By bits, a word at a time, with no call: -0 and NaN count. Each word is compared
+        // on its own, from the records, not gathered into vector lanes through the stack.
+        const auto* pa = reinterpret_cast<const std::byte*>(&a);
+        const auto* pb = reinterpret_cast<const std::byte*>(&b);
+        for (std::size_t i = 0; i < sizeof(T); i += sizeof(std::uint64_t)) {
+            std::uint64_t wa, wb;
+            std::memcpy(&wa, pa + i, sizeof wa);
+            std::memcpy(&wb, pb + i, sizeof wb);
+            if (wa != wb)
+                return false;
+        }
+        return true;
     } else if constexpr (kPlain<T>) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     } else if constexpr (std::is_same_v<T, RareText>) {
@@ -182,8 +185,11 @@ std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord
     field(a.mirrorY, b.mirrorY, 17);
     field(a.style, b.style, 18);
     field(a.text, b.text, 19);
-    field(a.tag, b.tag, 20);
-    field(a.prompt, b.prompt, 21);
+    // Most texts are no attribute: two empty tags or prompts are passed over inline.
+    if (!a.tag.empty() || !b.tag.empty())
+        field(a.tag, b.tag, 20);
+    if (!a.prompt.empty() || !b.prompt.empty())
+        field(a.prompt, b.prompt, 21);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/undo.h"
 #include "hostsim/db/value_checks.h"
 #include "hostsim/base/rx_class.h"
 
@@ -122,7 +123,11 @@ Qvhx::ErrorStatus QvDbText::setTextString(const wchar_t* text)
 {
     if (!text)
         return Qvhx::eInvalidInput;
-    const Qvhx::ErrorStatus es = change(this, &TextRecord::text, std::wstring(text));
+    std::wstring value(text);
+    // The undo journal's copy of the text takes the characters it is about to lose.
+    if (QvDbImpObject* r = qvsim::recordOrNull(this); r && r->id.open.writer && r->id.db)
+        qvsim::journalTextWillChange(*r->id.db, *r);
+    const Qvhx::ErrorStatus es = change(this, &TextRecord::text, value);
     if (es == Qvhx::eOk)
         rec(this).boxMemo = {};  // the box was the old text's
     return es;

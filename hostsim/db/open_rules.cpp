@@ -195,7 +195,18 @@ void endOpen(QvDbImpObject& rec)
     endReadOpen(rec);
 }
 
-Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout) { return noteChange(object, relayout); }
+Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
+{
+    const Qvhx::ErrorStatus es = noteChange(object, relayout);
+    // The setters that come this way write no text's own characters; were one to, the undo
+    // journal's copy of them (which waits for such a change, undo.h) is made first.
+    if (es == Qvhx::eOk) {
+        QvDbImpObject& rec = *recordOrNull(object);
+        if (rec.id.db && isSingleLineText(rec.kind))
+            journalTextWillChange(*rec.id.db, rec);
+    }
+    return es;
+}
 
 }  // namespace qvsim
 

@@ -117,7 +117,10 @@ void swapWideState(DrawingWideState& w, Database& db)
         earlier = it->second.get();
     }
     if (QvDbImpObject* now = db.object(index)) {
-        journalDifferences(j, index, *earlier, *now);
+        if (it == j.pending.end() && !j.latest.textCopied)
+            journalDifferencesButText(j, index, *earlier, *now);
+        else
+            journalDifferences(j, index, *earlier, *now);
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
     if (it == j.pending.end())
@@ -138,6 +141,22 @@ void swapWideState(DrawingWideState& w, Database& db)
         }
     }
     to = record.cloneState();
+}
+
+// The same for the copy held outside the map, which takes a single-line text's own text
+// only once a change of it is announced.
+[[gnu::always_inline]] inline void keepLatestState(UndoJournal::HeldCopy& latest, const QvDbImpObject& record)
+{
+    if (latest.copy && isSingleLineText(record.kind)) {
+        QvDbImpObject& held = *latest.copy;
+        if (typeid(held) == typeid(record)) {
+            copyStateFieldsButText(held, record);
+            latest.textCopied = false;
+            return;
+        }
+    }
+    keepEarlierState(latest.copy, record);
+    latest.textCopied = true;
 }
 
 std::size_t historyBytes(const Database::UndoState& u)
@@ -242,7 +261,7 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
         settlePending(*j, db, j->waiting);  // another object: the last one's copy is done with
     // Another object's copy that is held still (it is open too) sends this one to the map.
     if (!j->latest.held) {
-        keepEarlierState(j->latest.copy, record);
+        keepLatestState(j->latest, record);
         j->latest.index = record.id.index;
         j->latest.held = true;
     } else if (!j->spare.empty()) {
@@ -274,6 +293,18 @@ void journalObjectClosed(Database& db, QvDbImpObject& record)
         j->trimmedAt = j->runningBytes();
         trimHistory(db.undoState());
     }
+}
+
+void journalTextWillChange(Database& db, QvDbImpObject& record)
+{
+    UndoJournal* j = db.undoState().active.get();
+    if (!j || record.id.db != &db || record.id.journaledIn != j->serial || !isSingleLineText(record.kind))
+        return;
+    UndoJournal::HeldCopy& latest = j->latest;
+    if (!latest.held || latest.index != record.id.index || latest.textCopied)
+        return;  // a copy in the map, or one that has the characters, holds them already
+    asTextRecord(*latest.copy).text = asTextRecord(record).text;
+    latest.textCopied = true;
 }
 
 void journalAdded(Database& db, QvDbImpObject& record)

@@ -12,6 +12,7 @@
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/records.h"
 #include "hostsim/db/undo.h"
 #include "hostsim/db/undo_journal.h"
 #include "hostsim/files/drawing_file.h"
@@ -176,6 +177,50 @@ TEST_F(JournalTextCopy, EveryWayOfChangingATextIsJournaledAsAWholeCopyWouldBe)
         EXPECT_EQ(fileOf(db()), original);
         expectNothingHeld();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A paragraph copied over storage that held another paragraph takes every field the
+// journal compares, and the compare of each field by its bit finds what differs.
+TEST(JournalParagraphs, ACopyTakesEveryFieldAndTheCompareFindsEach)
+{
+    auto odd = [](double d) {
+        auto r = qvsim::newRecord(qvsim::EntityKind::MText);
+        qvsim::MTextRecord& m = qvsim::asMTextRecord(*r);
+        m.erased = d > 1.0;
+        m.annotative = d > 1.0;
+        m.owner = d > 1.0 ? qvsim::OwnerKind::Block : qvsim::OwnerKind::ModelSpace;
+        m.ownerIndex = static_cast<std::uint32_t>(d * 4);
+        m.layer = qvsim::internName(d > 1.0 ? L"NOTES" : L"0");
+        m.normal = QvGeVector3d(0.0, d / 4, 1.0);
+        m.extra = d > 1.0 ? std::make_shared<qvsim::ExtraFields>() : nullptr;
+        m.location = QvGePoint3d(d, -d, d * 2);
+        m.direction = QvGeVector3d(d, 1.0, -0.0);
+        m.width = d * 3;
+        m.textHeight = d * 5;
+        m.lineSpacingFactor = d / 2;
+        m.attachment = static_cast<std::uint8_t>(d * 2);
+        m.style = qvsim::internName(d > 1.0 ? L"Narrow" : L"Standard");
+        m.contents = d > 1.0 ? L"{\\H2;tall}\\Psecond line of the other" : L"plain";
+        return r;
+    };
+    const auto record = odd(2.0);
+    auto storage = odd(0.5);
+    UndoJournal differ;
+    qvsim::journalDifferences(differ, 1, *storage, *record);
+    ASSERT_EQ(differ.entryStarts.size(), 1u);
+    std::uint32_t mask = 0;
+    std::memcpy(&mask, differ.changes.data() + 4, sizeof mask);
+    EXPECT_EQ(mask, (1u << 15) - 1) << "each of the fifteen fields differs, each by its own bit";
+    qvsim::copyStateFields(*storage, *record);
+    UndoJournal same;
+    qvsim::journalDifferences(same, 1, *storage, *record);
+    EXPECT_TRUE(same.entryStarts.empty());
+    EXPECT_EQ(qvsim::asMTextRecord(*storage).contents, qvsim::asMTextRecord(*record).contents);
+    EXPECT_EQ(qvsim::asMTextRecord(*storage).extra, qvsim::asMTextRecord(*record).extra);
 }
 
 }  // namespace

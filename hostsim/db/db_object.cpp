@@ -227,10 +227,11 @@ Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
         return Qvhx::eNotApplicable;
     if (!isWriteEnabled())
         return Qvhx::eNotOpenForWrite;
-    // The change is noted once it is made: nothing on the way reads the open state.
+    // The change is noted once it is made: nothing on the way reads the open state. It is
+    // open for write, so the change is noted in place (what beginChange does then).
     if (Qvhx::ErrorStatus es = qvsim::transformIfAccepted(*m_imp, xform); es != Qvhx::eOk)
         return es;
-    qvsim::beginChange(this, false);
+    m_imp->id.open.changed = true;
     return Qvhx::eOk;
 }
 

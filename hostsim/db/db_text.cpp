@@ -2,9 +2,11 @@
 #include <cmath>
 
 #include "host/qvdb.h"
+#include "hostsim/db/change_guard.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/undo.h"
 #include "hostsim/db/value_checks.h"
 #include "hostsim/base/rx_class.h"
 
@@ -15,10 +17,11 @@ namespace {
 TextRecord& rec(const QvDbText* t) { return qvsim::recordOf<TextRecord>(t); }
 
 // Sets one property after the object's open mode allowed it; text geometry settles at close.
+// The guard is inline: a command sets a property or two of every text it changes.
 template <class T>
 Qvhx::ErrorStatus change(QvDbText* t, T TextRecord::*member, const T& value)
 {
-    if (Qvhx::ErrorStatus es = qvsim::beginChange(t, true); es != Qvhx::eOk)
+    if (Qvhx::ErrorStatus es = qvsim::noteChange(t, true); es != Qvhx::eOk)
         return es;
     rec(t).*member = value;
     return Qvhx::eOk;
@@ -54,7 +57,7 @@ Qvhx::ErrorStatus QvDbText::setNormal(const QvGeVector3d& n)
 {
     if (!qvsim::isUsableDirection(n))
         return Qvhx::eInvalidInput;
-    if (Qvhx::ErrorStatus es = qvsim::beginChange(this, true); es != Qvhx::eOk)
+    if (Qvhx::ErrorStatus es = qvsim::noteChange(this, true); es != Qvhx::eOk)
         return es;
     rec(this).normal = n.normal();
     return Qvhx::eOk;
@@ -120,7 +123,11 @@ Qvhx::ErrorStatus QvDbText::setTextString(const wchar_t* text)
 {
     if (!text)
         return Qvhx::eInvalidInput;
-    const Qvhx::ErrorStatus es = change(this, &TextRecord::text, std::wstring(text));
+    std::wstring value(text);
+    // The undo journal's copy of the text takes the characters it is about to lose.
+    if (QvDbImpObject* r = qvsim::recordOrNull(this); r && r->id.open.writer && r->id.db)
+        qvsim::journalTextWillChange(*r->id.db, *r);
+    const Qvhx::ErrorStatus es = change(this, &TextRecord::text, value);
     if (es == Qvhx::eOk)
         rec(this).boxMemo = {};  // the box was the old text's
     return es;

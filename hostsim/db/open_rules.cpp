@@ -2,6 +2,7 @@
 // objects, locked layers, class checks; each refusal with its own status.
 #include "host/qvdb.h"
 #include "hostsim/base/accounting.h"
+#include "hostsim/db/change_guard.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/object_access.h"
 #include "hostsim/db/object_ids.h"
@@ -26,6 +27,19 @@ bool isOnLockedLayer(const QvDbImpObject& rec)
     return layer && layer->locked;
 }
 
+// Whether the record's layer is one of the table's own spellings (as records hold them),
+// and not locked. False also for a layer spelled otherwise, which the full open looks up by
+// its characters: the quick open then makes no call.
+bool isOnUnlockedLayerByItsSpelling(const QvDbImpObject& rec)
+{
+    if (!rec.layer)
+        return false;
+    for (const Layer& e : rec.id.db->layers())
+        if (e.name == rec.layer)
+            return !e.locked;
+    return false;
+}
+
 // Whether a record's class derives from `cls`. Every record is an entity, and the
 // entity class is what a module asks for most (the typed form of an open for
 // QvDbEntity): that answer needs no walk up the classes.
@@ -38,10 +52,6 @@ bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
 
 // The fault of an open in `mode` (openFault), told apart with no call.
 Fault openFaultOf(QvDb::OpenMode mode) { return mode == QvDb::kForWrite ? Fault::OpenForWrite : Fault::OpenForRead; }
-
-// Whether a record open for write by nobody may be opened for write: no readers, and not
-// on a locked layer.
-bool writableNow(const QvDbImpObject& rec) { return rec.id.open.readers == 0 && !isOnLockedLayer(rec); }
 
 // An open for write that every rule allowed: undo keeps the state before the first one.
 void beginWriteOpen(QvDbImpObject& rec)
@@ -108,18 +118,26 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     return openRecord(obj, id, cls, mode, openErased);
 }
 
-// The quick open below for write, once nobody has the record open for write: apart, so
-// that an open for read saves no registers for the layer's and the journal's calls.
-[[gnu::noinline]] Qvhx::ErrorStatus openForWriteQuickly(QvDbObject*& obj, QvDbImpObject& rec, QvDbObjectId id,
-                                                        const QvRxClass* cls, bool openErased, bool classForm)
+// The end of the quick open below for write, once every rule has allowed it: apart, with
+// only what it needs across the journal's call, so that it saves two registers, not six.
+[[gnu::noinline]] Qvhx::ErrorStatus openForWriteNow(QvDbObject*& obj, QvDbImpObject& rec)
 {
-    if (!writableNow(rec))
-        return openFully(obj, id, cls, QvDb::kForWrite, openErased, classForm);
     beginWriteOpen(rec);
     ++accounting().openObjects;
     ++rec.id.db->openCount;
     obj = rec.id.wrapper;
     return Qvhx::eOk;
+}
+
+// The quick open below for write, once nobody has the record open for write: apart, so
+// that an open for read saves no registers for the layer's look-up. Either way on is a
+// jump.
+[[gnu::noinline]] Qvhx::ErrorStatus openForWriteQuickly(QvDbObject*& obj, QvDbImpObject& rec, QvDbObjectId id,
+                                                        const QvRxClass* cls, bool openErased, bool classForm)
+{
+    if (rec.id.open.readers == 0 && isOnUnlockedLayerByItsSpelling(rec))
+        return openForWriteNow(obj, rec);
+    return openFully(obj, id, cls, QvDb::kForWrite, openErased, classForm);
 }
 
 // The opens most calls make: of a record that has its wrapper, with no class or the
@@ -179,14 +197,15 @@ void endOpen(QvDbImpObject& rec)
 
 Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout)
 {
-    if (!object || !recordOrNull(object))
-        return Qvhx::eNullObjectPointer;
-    OpenState* st = &recordOrNull(object)->id.open;
-    if (!st || !st->writer)
-        return Qvhx::eNotOpenForWrite;
-    st->changed = true;
-    st->relayout = st->relayout || relayout;
-    return Qvhx::eOk;
+    const Qvhx::ErrorStatus es = noteChange(object, relayout);
+    // The setters that come this way write no text's own characters; were one to, the undo
+    // journal's copy of them (which waits for such a change, undo.h) is made first.
+    if (es == Qvhx::eOk) {
+        QvDbImpObject& rec = *recordOrNull(object);
+        if (rec.id.db && isSingleLineText(rec.kind))
+            journalTextWillChange(*rec.id.db, rec);
+    }
+    return es;
 }
 
 }  // namespace qvsim

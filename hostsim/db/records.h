@@ -182,7 +182,9 @@ public:
     bool mirrorX = false;  // backward
     bool mirrorY = false;  // upside down
     NameRef style = nullptr;
-    std::wstring text;  // a change of the text forgets boxMemo
+    // A change of the text forgets boxMemo, and is announced to the undo journal first
+    // (journalTextWillChange, undo.h): its copy of a text leaves the characters out till then.
+    std::wstring text;
     mutable TextBoxMemo boxMemo;
     RareText tag;     // ATTDEF, ATTRIB
     RareText prompt;  // ATTDEF

@@ -2,6 +2,8 @@
 #include "hostsim/db/transforms.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "hostsim/db/database.h"
 #include "hostsim/geometry/coords.h"
@@ -54,6 +56,19 @@ void transformText(TextRecord& t, const QvGeMatrix3d& m, double s)
     t.thickness *= s;
 }
 
+// Heights and tab stops written into a paragraph's contents scale with it, so a scaled
+// paragraph looks the same, only larger.
+void scaleContents(MTextRecord& t, double s)
+{
+    if (s == 1.0)
+        return;
+    std::wstring scaled = scaleMTextContents(t.contents, s);
+    if (scaled != t.contents) {
+        t.contents = std::move(scaled);
+        t.sizeMemo = {};  // the memo tells contents apart by their length only
+    }
+}
+
 void transformMText(MTextRecord& t, const QvGeMatrix3d& m, double s)
 {
     t.location.transformBy(m);
@@ -63,15 +78,7 @@ void transformMText(MTextRecord& t, const QvGeMatrix3d& m, double s)
     }
     t.textHeight *= s;
     t.width *= s;
-    // Heights and tab stops written into the contents scale with it, so a scaled
-    // paragraph looks the same, only larger.
-    if (s != 1.0) {
-        std::wstring scaled = scaleMTextContents(t.contents, s);
-        if (scaled != t.contents) {
-            t.contents = std::move(scaled);
-            t.sizeMemo = {};  // the memo tells contents apart by their length only
-        }
-    }
+    scaleContents(t, s);
 }
 
 void transformRText(RTextRecord& t, const QvGeMatrix3d& m, double s)
@@ -244,22 +251,56 @@ bool allFinite(D... v)
     return ((v - v) + ...) == 0.0;
 }
 
-// What checkTransform and transformRecord make of a matrix that only scales by a positive
-// factor and moves (keepsDirections), for a text: such a matrix is affine once its
-// diagonal and its moves are finite, and it is never a reflection, never scales unevenly;
-// when it is not singular it is accepted unless a result would not be finite. Each point
-// is worked out once, for the check and for the change.
-Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
+// The bits of a number, for tests of exact values with no floating-point compare.
+std::uint64_t bitsOf(double v)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// keepsDirections, told by the entries' bits: a zero of either sign has no bit set but
+// the sign, and a positive number equals another only in all its bits. The same answer
+// for every matrix, in half the instructions (a command moves and scales each text
+// several times).
+bool keepsDirectionsByBits(const QvGeMatrix3d& m)
 {
     const auto& e = m.entry;
-    if (!allFinite(e[0][0], e[0][3], e[1][3], e[2][3]) || e[3][0] != 0.0 || e[3][1] != 0.0 || e[3][2] != 0.0 ||
-        e[3][3] != 1.0)
+    const std::uint64_t offDiagonal = bitsOf(e[0][1]) | bitsOf(e[0][2]) | bitsOf(e[1][0]) | bitsOf(e[1][2]) |
+                                      bitsOf(e[2][0]) | bitsOf(e[2][1]);
+    return (offDiagonal << 1) == 0 && e[0][0] > 0.0 && bitsOf(e[0][0]) == bitsOf(e[1][1]) &&
+           bitsOf(e[1][1]) == bitsOf(e[2][2]);
+}
+
+// What checkTransform makes of a matrix that keeps directions (keepsDirections), for a
+// text or a paragraph: such a matrix is affine once its diagonal and its moves are
+// finite, and it is never a reflection, never scales unevenly; when it is not singular it
+// is accepted unless a result would not be finite. eOk with the scale transformRecord
+// takes, or the refusal.
+Qvhx::ErrorStatus scaleOfKeptDirections(const QvGeMatrix3d& m, double& s)
+{
+    const auto& e = m.entry;
+    if (!allFinite(e[0][0], e[0][3], e[1][3], e[2][3]) ||
+        ((bitsOf(e[3][0]) | bitsOf(e[3][1]) | bitsOf(e[3][2])) << 1) != 0 || bitsOf(e[3][3]) != bitsOf(1.0))
         return Qvhx::eInvalidInput;
     // A move's scale is the length of (1, 0, 0), 1 exactly, and it is never singular.
-    const bool moves = e[0][0] == 1.0;
-    if (!moves && m.isSingular())
+    if (e[0][0] == 1.0) {
+        s = 1.0;
+        return Qvhx::eOk;
+    }
+    if (m.isSingular())
         return Qvhx::eCannotBeSingular;
-    const double s = moves ? 1.0 : m.scale();
+    s = m.scale();
+    return Qvhx::eOk;
+}
+
+// A text's scale or move in one step: each point is worked out once, for the check and
+// for the change.
+Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
+{
+    double s = 1.0;
+    if (const Qvhx::ErrorStatus es = scaleOfKeptDirections(m, s); es != Qvhx::eOk)
+        return es;
     QvGePoint3d position = t.position, alignment = t.alignment;
     position.transformBy(m);
     alignment.transformBy(m);
@@ -273,12 +314,34 @@ Qvhx::ErrorStatus scaleOrMoveText(TextRecord& t, const QvGeMatrix3d& m)
     return Qvhx::eOk;
 }
 
+// The same for a paragraph, whose contents scale with it.
+Qvhx::ErrorStatus scaleOrMoveMText(MTextRecord& t, const QvGeMatrix3d& m)
+{
+    double s = 1.0;
+    if (const Qvhx::ErrorStatus es = scaleOfKeptDirections(m, s); es != Qvhx::eOk)
+        return es;
+    QvGePoint3d location = t.location;
+    location.transformBy(m);
+    const double textHeight = t.textHeight * s, width = t.width * s;
+    if (!allFinite(location.x, location.y, location.z, textHeight, width))
+        return Qvhx::eInvalidInput;
+    t.location = location;
+    t.textHeight = textHeight;
+    t.width = width;
+    scaleContents(t, s);
+    return Qvhx::eOk;
+}
+
 }  // namespace
 
 Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m)
 {
-    if (isSingleLineText(record.kind) && keepsDirections(m))
-        return scaleOrMoveText(asTextRecord(record), m);
+    if (keepsDirectionsByBits(m)) {
+        if (isSingleLineText(record.kind))
+            return scaleOrMoveText(asTextRecord(record), m);
+        if (record.kind == EntityKind::MText)
+            return scaleOrMoveMText(asMTextRecord(record), m);
+    }
     const Qvhx::ErrorStatus es = checkTransform(record, m);
     if (es == Qvhx::eOk)
         transformRecord(record, m);

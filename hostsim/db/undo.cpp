@@ -100,8 +100,9 @@ void swapWideState(DrawingWideState& w, Database& db)
         std::swap(*w.extra, db.extra);
 }
 
-// Compacts the earlier copy of one object into the fields that differ.
-void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
+// Compacts the earlier copy of one object into the fields that differ. Inline: the open
+// for write of each text a command changes compacts the text before it.
+[[gnu::always_inline]] inline void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 {
     if (j.waiting == index)
         j.waiting = UndoJournal::kNoneWaiting;
@@ -116,7 +117,10 @@ void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
         earlier = it->second.get();
     }
     if (QvDbImpObject* now = db.object(index)) {
-        journalDifferences(j, index, *earlier, *now);
+        if (it == j.pending.end() && !j.latest.textCopied)
+            journalDifferencesButText(j, index, *earlier, *now);
+        else
+            journalDifferences(j, index, *earlier, *now);
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
     if (it == j.pending.end())
@@ -127,7 +131,7 @@ void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
 
 // Keeps the earlier state of a record in `to`, reusing the storage it holds when that
 // is of the record's class.
-void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
+[[gnu::always_inline]] inline void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& record)
 {
     if (to) {
         QvDbImpObject& held = *to;  // named, so that typeid reads an object, not a call
@@ -137,6 +141,22 @@ void keepEarlierState(std::unique_ptr<QvDbImpObject>& to, const QvDbImpObject& r
         }
     }
     to = record.cloneState();
+}
+
+// The same for the copy held outside the map, which takes a single-line text's own text
+// only once a change of it is announced.
+[[gnu::always_inline]] inline void keepLatestState(UndoJournal::HeldCopy& latest, const QvDbImpObject& record)
+{
+    if (latest.copy && isSingleLineText(record.kind)) {
+        QvDbImpObject& held = *latest.copy;
+        if (typeid(held) == typeid(record)) {
+            copyStateFieldsButText(held, record);
+            latest.textCopied = false;
+            return;
+        }
+    }
+    keepEarlierState(latest.copy, record);
+    latest.textCopied = true;
 }
 
 std::size_t historyBytes(const Database::UndoState& u)
@@ -241,7 +261,7 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
         settlePending(*j, db, j->waiting);  // another object: the last one's copy is done with
     // Another object's copy that is held still (it is open too) sends this one to the map.
     if (!j->latest.held) {
-        keepEarlierState(j->latest.copy, record);
+        keepLatestState(j->latest, record);
         j->latest.index = record.id.index;
         j->latest.held = true;
     } else if (!j->spare.empty()) {
@@ -273,6 +293,18 @@ void journalObjectClosed(Database& db, QvDbImpObject& record)
         j->trimmedAt = j->runningBytes();
         trimHistory(db.undoState());
     }
+}
+
+void journalTextWillChange(Database& db, QvDbImpObject& record)
+{
+    UndoJournal* j = db.undoState().active.get();
+    if (!j || record.id.db != &db || record.id.journaledIn != j->serial || !isSingleLineText(record.kind))
+        return;
+    UndoJournal::HeldCopy& latest = j->latest;
+    if (!latest.held || latest.index != record.id.index || latest.textCopied)
+        return;  // a copy in the map, or one that has the characters, holds them already
+    asTextRecord(*latest.copy).text = asTextRecord(record).text;
+    latest.textCopied = true;
 }
 
 void journalAdded(Database& db, QvDbImpObject& record)

@@ -46,5 +46,9 @@ std::size_t undoHistoryBytes(const Database& db);
 void journalBeforeChange(Database& db, QvDbImpObject& record);
 void journalObjectClosed(Database& db, QvDbImpObject& record);
 void journalAdded(Database& db, QvDbImpObject& record);
+// Called before a single-line text's own text is written while it is open for write: the
+// journal's copy of the text takes the characters then (the copy leaves them out until a
+// change of them is announced).
+void journalTextWillChange(Database& db, QvDbImpObject& record);
 
 }  // namespace qvsim

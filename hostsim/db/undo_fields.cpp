@@ -30,15 +30,18 @@ template <class T>
 bool sameValue(const T& a, const T& b)
 {
     if constexpr (kPlain<T> && sizeof(T) % sizeof(std::uint64_t) == 0) {
-        // By bits, a word at a time, with no call: -0 and NaN count.
-        std::uint64_t wa[sizeof(T) / sizeof(std::uint64_t)];
-        std::uint64_t wb[sizeof(T) / sizeof(std::uint64_t)];
-        std::memcpy(wa, &a, sizeof(T));
-        std::memcpy(wb, &b, sizeof(T));
-        std::uint64_t differ = 0;
-        for (std::size_t i = 0; i < sizeof(T) / sizeof(std::uint64_t); ++i)
-            differ |= wa[i] ^ wb[i];
-        return differ == 0;
+        // By bits, a word at a time, with no call: -0 and NaN count. Each word is compared
+        // on its own, from the records, not gathered into vector lanes through the stack.
+        const auto* pa = reinterpret_cast<const std::byte*>(&a);
+        const auto* pb = reinterpret_cast<const std::byte*>(&b);
+        for (std::size_t i = 0; i < sizeof(T); i += sizeof(std::uint64_t)) {
+            std::uint64_t wa, wb;
+            std::memcpy(&wa, pa + i, sizeof wa);
+            std::memcpy(&wb, pb + i, sizeof wb);
+            if (wa != wb)
+                return false;
+        }
+        return true;
     } else if constexpr (kPlain<T>) {
         return std::memcmp(&a, &b, sizeof(T)) == 0;
     } else if constexpr (std::is_same_v<T, RareText>) {
@@ -153,6 +156,7 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
 // when the host is compiled: commands change thousands of texts in a row, and the walk
 // through the visitor paid a running field number and a shift for every field, and a
 // call for every string.
+template <bool kWithText>
 std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord& b, std::byte* out,
                            std::uint32_t& mask)
 {
@@ -181,14 +185,19 @@ std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord
     field(a.mirrorX, b.mirrorX, 16);
     field(a.mirrorY, b.mirrorY, 17);
     field(a.style, b.style, 18);
-    field(a.text, b.text, 19);
-    field(a.tag, b.tag, 20);
-    field(a.prompt, b.prompt, 21);
+    if constexpr (kWithText)
+        field(a.text, b.text, 19);
+    // Most texts are no attribute: two empty tags or prompts are passed over inline.
+    if (!a.tag.empty() || !b.tag.empty())
+        field(a.tag, b.tag, 20);
+    if (!a.prompt.empty() || !b.prompt.empty())
+        field(a.prompt, b.prompt, 21);
     return out;
 }
 
 // The same fields copied; a shared pointer or an empty string that is the same already
 // is left as it is (no count taken and given back, nothing let go).
+template <bool kWithText>
 void copyTextState(TextRecord& to, const TextRecord& from)
 {
     to.erased = from.erased;
@@ -211,7 +220,8 @@ void copyTextState(TextRecord& to, const TextRecord& from)
     to.mirrorX = from.mirrorX;
     to.mirrorY = from.mirrorY;
     to.style = from.style;
-    to.text = from.text;
+    if constexpr (kWithText)
+        to.text = from.text;
     if (!to.tag.empty() || !from.tag.empty())
         to.tag = from.tag;
     if (!to.prompt.empty() || !from.prompt.empty())
@@ -224,8 +234,41 @@ void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
 {
     copy.kind = record.kind;
     if (isSingleLineText(record.kind))
-        return copyTextState(asTextRecord(copy), asTextRecord(record));
+        return copyTextState<true>(asTextRecord(copy), asTextRecord(record));
     forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
+}
+
+void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record)
+{
+    copy.kind = record.kind;
+    copyTextState<false>(asTextRecord(copy), asTextRecord(record));
+}
+
+namespace {
+
+// One entry: the index, the mask and the values, appended whole.
+void appendEntry(UndoJournal& j, std::uint32_t index, std::byte* entry, std::byte* out, std::uint32_t mask)
+{
+    std::memcpy(entry, &index, sizeof index);
+    std::memcpy(entry + sizeof index, &mask, sizeof mask);
+    const std::size_t start = j.changes.size();
+    j.changes.insert(j.changes.end(), entry, out);
+    j.entryStarts.push_back(start);
+}
+
+}  // namespace
+
+void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
+                               const QvDbImpObject& now)
+{
+    if (earlier.kind != now.kind)
+        return;
+    std::byte entry[kMostEntryBytes];
+    std::uint32_t mask = 0;
+    std::byte* out = textDifferences<false>(j, asTextRecord(earlier), asTextRecord(now),
+                                            entry + sizeof index + sizeof(std::uint32_t), mask);
+    if (mask != 0)
+        appendEntry(j, index, entry, out, mask);
 }
 
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
@@ -239,7 +282,7 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
     std::byte* out = entry + sizeof index + sizeof(std::uint32_t);
     std::uint32_t mask = 0;
     if (isSingleLineText(now.kind)) {
-        out = textDifferences(j, asTextRecord(earlier), asTextRecord(now), out, mask);
+        out = textDifferences<true>(j, asTextRecord(earlier), asTextRecord(now), out, mask);
     } else {
         int field = 0;
         forEachStateField(now.kind, [&](const auto& a, const auto& b) {
@@ -252,13 +295,8 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
             ++field;
         }, earlier, now);
     }
-    if (mask == 0)
-        return;
-    std::memcpy(entry, &index, sizeof index);
-    std::memcpy(entry + sizeof index, &mask, sizeof mask);
-    const std::size_t start = j.changes.size();
-    j.changes.insert(j.changes.end(), entry, out);
-    j.entryStarts.push_back(start);
+    if (mask != 0)
+        appendEntry(j, index, entry, out, mask);
 }
 
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst)

@@ -69,9 +69,13 @@ struct UndoJournal {
     // is compacted its storage waits there for the next object of the same class, so
     // that a copy costs an assignment, not an allocation of the copy and its strings.
     // Together the two hold the objects whose earlier state waits to be compacted.
+    // A single-line text's own text is copied only once something is about to write it
+    // (journalTextWillChange): a command seldom changes the characters of the thousands of
+    // texts it moves, and their copy and compare were a third of the journal's work.
     struct HeldCopy {
         std::uint32_t index = 0;
         bool held = false;                    // false: `copy` is only storage for reuse
+        bool textCopied = true;               // false: a text's characters are not in `copy`
         std::unique_ptr<QvDbImpObject> copy;  // null until the first object is copied
     };
     HeldCopy latest;
@@ -110,10 +114,18 @@ struct UndoJournal {
 // what journalDifferences compares, and nothing else (no handle, no measure memo).
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record);
 
+// The same but a single-line text's own text, for `copy` a TextRecord: what a held copy
+// takes while nothing has announced a change of the text.
+void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record);
+
 // Encodes the fields in which `now` differs from `earlier` (same record kind) as one
 // entry; nothing when they are the same. Numbers compare by their bits.
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
                         const QvDbImpObject& now);
+// The same for single-line texts whose own text is known to be the same (no change of it
+// was announced since `earlier` was copied without it).
+void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
+                               const QvDbImpObject& now);
 
 // Swaps the values of every entry with the drawing's: latest entry first for undo,
 // first entry first for redo.

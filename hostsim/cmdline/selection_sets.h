@@ -44,6 +44,23 @@ public:
         }
         return addOutOfRange(key);
     }
+    // What add() does when the direct table spans the name and the order has room for
+    // it, with nothing that could call out; Unsettled leaves the set as it was, for
+    // add() to do.
+    enum class InPlace : std::uint8_t { Added, Present, Unsettled };
+    InPlace addInPlace(const EntityKey& key)
+    {
+        if (!m_isDirect || !inRange(key))
+            return InPlace::Unsettled;
+        std::uint32_t& slot = m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(key.a) - m_base)];
+        if (slot != 0 || key == EntityKey{})
+            return InPlace::Present;
+        if (m_members.size() == m_members.capacity())
+            return InPlace::Unsettled;
+        m_members.push_back(key);
+        slot = static_cast<std::uint32_t>(m_members.size());
+        return InPlace::Added;
+    }
     bool remove(const EntityKey& key);
     bool contains(const EntityKey& key) const { return find(key) != kNone; }
     std::size_t size() const { return m_members.size() - m_removed; }
@@ -56,6 +73,10 @@ public:
     }
     void clear();
     void reserve(std::size_t n);
+    // The members as they lie, removed ones included, with no closing up: for a walk
+    // that has found removedPending() to be 0, where they are the members in order.
+    const std::vector<EntityKey>& membersAsHeld() const { return m_members; }
+    std::size_t removedPending() const { return m_removed; }
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;

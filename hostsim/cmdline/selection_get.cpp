@@ -416,7 +416,6 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     }
     if (sel.members.size() == 0)
         return ResultError;
-    newSelectionSet(ss) = sel.members;
-    previousSelection() = std::move(sel.members);
+    completeSelection(std::move(sel.members), ss);
     return ResultNormal;
 }

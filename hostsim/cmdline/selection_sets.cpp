@@ -53,6 +53,10 @@ struct Recent {
     };
     Found found[2];
     std::uint8_t latest = 0;
+    // The set whose members are the previous selection, while it is live and unchanged
+    // (0 once they are kept apart): completing a selection makes its set and nothing
+    // else, and the members move over when the set is freed.
+    std::int64_t previousFrom = 0;
 };
 constinit Recent g_recent;
 
@@ -336,14 +340,46 @@ EntitySet* setNamed(const SelectionSet name)
 
 }  // namespace
 
+namespace {
+
+// The previous selection kept apart from its set, before the set changes (a copy) or
+// goes (`set` is then moved from).
+void keepPreviousApart(EntitySet& set, bool freeing)
+{
+    Store& s = store();
+    if (freeing)
+        s.previous = std::move(set);
+    else
+        s.previous = set;
+    g_recent.previousFrom = 0;
+}
+
+}  // namespace
+
 // A command asks for the same set or two once per object: the last two found are kept.
-EntitySet* findSelectionSet(const SelectionSet name) { return lookUp(name); }
+// The caller may change the set it finds, so the previous selection is kept apart first.
+EntitySet* findSelectionSet(const SelectionSet name)
+{
+    EntitySet* set = lookUp(name);
+    if (set && name[0] == g_recent.previousFrom)
+        keepPreviousApart(*set, false);
+    return set;
+}
+
+void completeSelection(EntitySet&& members, SelectionSet name)
+{
+    newSelectionSet(name) = std::move(members);
+    g_recent.previousFrom = name[0];
+}
 
 bool freeSelectionSet(const SelectionSet name)
 {
-    if (!findSelectionSet(name))
+    EntitySet* set = lookUp(name);
+    if (!set)
         return false;
     Recent& r = g_recent;
+    if (name[0] == r.previousFrom)
+        keepPreviousApart(*set, true);
     if (r.walked == name[0]) {
         progressEnd();
         r.walked = 0;
@@ -358,7 +394,15 @@ bool freeSelectionSet(const SelectionSet name)
     return true;
 }
 
-EntitySet& previousSelection() { return store().previous; }
+const EntitySet& previousSelection()
+{
+    Store& s = store();
+    if (g_recent.previousFrom) {
+        const auto it = s.sets.find(g_recent.previousFrom);
+        keepPreviousApart(*it->second, false);
+    }
+    return s.previous;
+}
 
 }  // namespace qvsim
 
@@ -402,6 +446,8 @@ namespace {
     // Adding into another set than the source is not offered: the caller names one set.
     if (!target || !name || set[0] != result[0] || set[1] != result[1] || !namesEntity(name))
         return ResultError;
+    if (set[0] == qvsim::g_recent.previousFrom)
+        qvsim::keepPreviousApart(*target, false);
     target->add({name[0], name[1]});
     return ResultNormal;
 }
@@ -421,6 +467,8 @@ namespace {
     if ((id ^ kSetMark) != set[1] || result[0] != id || result[1] != set[1])
         return addAnyWay(name, set, result);
     Recent& r = g_recent;
+    if (id == r.previousFrom)
+        return addAnyWay(name, set, result);
     std::uint8_t slot = 0;
     if (!(r.found[0].set && r.found[0].id == id)) {
         if (!(r.found[1].set && r.found[1].id == id))

@@ -116,7 +116,11 @@ EntitySet& newSelectionSet(SelectionSet name);
 EntitySet* findSelectionSet(const SelectionSet name);
 bool freeSelectionSet(const SelectionSet name);
 
+// A selection just completed: a new live set named `name` of `members`, which are the
+// previous selection from now on (kept with the set until it changes or is freed, so
+// that nothing is copied).
+void completeSelection(EntitySet&& members, SelectionSet name);
 // The members of the last completed selection.
-EntitySet& previousSelection();
+const EntitySet& previousSelection();
 
 }  // namespace qvsim

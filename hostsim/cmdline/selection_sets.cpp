@@ -179,6 +179,30 @@ bool EntitySet::widenTo(const EntityKey& key)
     return true;
 }
 
+void EntitySet::expectNames(const EntityKey& first, std::uint64_t end, std::size_t expected)
+{
+    const auto a = static_cast<std::uint64_t>(first.a);
+    if (!m_isDirect || end <= a || first == EntityKey{})
+        return;
+    const std::uint64_t limit = std::max<std::uint64_t>(kDirectAtLeast, kDirectPerMember * std::max(expected, size() + 1));
+    if (m_direct.empty()) {
+        m_base = a;
+        m_check = first.a ^ first.b;
+        m_direct.resize(static_cast<std::size_t>(std::min(end - a, limit)));
+        return;
+    }
+    if ((first.a ^ first.b) != m_check || a < m_base)
+        return;
+    const std::uint64_t wanted = std::min(end - m_base, limit);
+    if (wanted > m_direct.size())
+        m_direct.resize(static_cast<std::size_t>(wanted));
+}
+
+void expectRecordsOf(EntitySet& set, const Database& db, const EntityKey& first, std::size_t expected)
+{
+    set.expectNames(first, (std::uint64_t{db.serial()} << idbits::kIndexBits) + db.objectSlots(), expected);
+}
+
 // ---- the hashed index ------------------------------------------------------------
 
 std::size_t EntitySet::slotOf(const EntityKey& key) const
@@ -417,6 +441,15 @@ bool namesEntity(const EntityName name)
     return r && !r->erased;
 }
 
+// A set filled name by name is mostly filled with the records of the name's drawing
+// that follow it (a command's working set): its table spans them at once.
+void expectDrawing(qvsim::EntitySet& set, const EntityName name)
+{
+    const QvDbImpObject* r = qvsim::resolveEntityName(name);
+    if (r && r->id.db)
+        qvsim::expectRecordsOf(set, *r->id.db, {name[0], name[1]}, set.size() + 1);
+}
+
 // A new set, with the entity named or none: once per set, kept out of the way of the adds
 // to it that follow.
 [[gnu::noinline]] int addToNewSet(const EntityName name, SelectionSet result)
@@ -424,8 +457,10 @@ bool namesEntity(const EntityName name)
     if (name && !namesEntity(name))
         return ResultError;
     qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
-    if (name)
+    if (name) {
+        expectDrawing(fresh, name);
         fresh.add({name[0], name[1]});
+    }
     return ResultNormal;
 }
 
@@ -448,6 +483,7 @@ namespace {
         return ResultError;
     if (set[0] == qvsim::g_recent.previousFrom)
         qvsim::keepPreviousApart(*target, false);
+    expectDrawing(*target, name);
     target->add({name[0], name[1]});
     return ResultNormal;
 }

@@ -73,6 +73,11 @@ public:
     }
     void clear();
     void reserve(std::size_t n);
+    // Names with first words from first.a up to `end` are to come (the records of one
+    // drawing from that one on): the direct table is made to span them in one step,
+    // rather than grown to them by doubling, as far as its bound for `expected` members
+    // (or the members it holds, when more) lets it. Nothing once the set hashes.
+    void expectNames(const EntityKey& first, std::uint64_t end, std::size_t expected);
     // The members as they lie, removed ones included, with no closing up: for a walk
     // that has found removedPending() to be 0, where they are the members in order.
     const std::vector<EntityKey>& membersAsHeld() const { return m_members; }
@@ -110,6 +115,11 @@ private:
     mutable std::vector<std::uint32_t> m_direct;
     mutable std::vector<std::uint32_t> m_slots;
 };
+
+class Database;
+// The names of `db`'s records from `first` on are to come into `set`, about `expected`
+// of them: its table spans them at once (EntitySet::expectNames).
+void expectRecordsOf(EntitySet& set, const Database& db, const EntityKey& first, std::size_t expected);
 
 // Makes a new live set and writes its name.
 EntitySet& newSelectionSet(SelectionSet name);

@@ -246,4 +246,74 @@ TEST(SelectionAddInPlace, SettlesWhatAnAddWouldOrNothing)
     }
 }
 
+// A table made ahead for names to come changes no answer: a set told of spans now and
+// then (odd ones among them) adds, removes and orders as one told of none.
+TEST(SelectionNamesExpected, ATableMadeAheadChangesNoAnswer)
+{
+    using qvsim::EntityKey;
+    using qvsim::EntitySet;
+    constexpr auto kTag = static_cast<std::int64_t>(qvsim::idbits::kNameTag);
+    const auto name = [](std::int64_t a) { return EntityKey{a, a ^ kTag}; };
+    const std::int64_t drawing = std::int64_t{3} << 40, other = std::int64_t{4} << 40;
+    struct Span {
+        const char* what;
+        EntityKey first;
+        std::uint64_t end;
+        std::size_t expected;
+    };
+    const Span spans[] = {
+        {"the drawing", name(drawing), static_cast<std::uint64_t>(drawing) + 500, 1},
+        {"from part way", name(drawing + 200), static_cast<std::uint64_t>(drawing) + 900, 1},
+        {"below the table", name(drawing - 50), static_cast<std::uint64_t>(drawing) + 100, 1},
+        {"empty", name(drawing + 10), static_cast<std::uint64_t>(drawing) + 10, 1},
+        {"past its bound", name(drawing), static_cast<std::uint64_t>(drawing) + (std::uint64_t{1} << 30), 1},
+        {"wide for many", name(drawing), static_cast<std::uint64_t>(drawing) + 2'000'000, 200'000},
+        {"another drawing", name(other), static_cast<std::uint64_t>(other) + 100, 1},
+        {"not a name", EntityKey{drawing + 5, 7}, static_cast<std::uint64_t>(drawing) + 100, 1},
+        {"the empty pair", EntityKey{}, 100, 1},
+    };
+    struct Kind {
+        const char* what;
+        EntityKey (*make)(int n);
+    };
+    const Kind kinds[] = {
+        {"one drawing", [](int n) { return EntityKey{(std::int64_t{3} << 40) + n, ((std::int64_t{3} << 40) + n) ^ kTag}; }},
+        {"two drawings",
+         [](int n) {
+             const std::int64_t a = ((n % 9 == 0 ? std::int64_t{4} : std::int64_t{3}) << 40) + n;
+             return EntityKey{a, a ^ kTag};
+         }},
+        {"not names", [](int n) { return EntityKey{n * 7919, n % 13}; }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> pick(0, 1000), action(0, 19);
+        std::uniform_int_distribution<std::size_t> span(0, std::size(spans) - 1);
+        EntitySet told, plain;
+        for (int step = 0; step < 20000; ++step) {
+            const EntityKey k = kind.make(pick(random));
+            const int a = action(random);
+            if (a < 12) {
+                ASSERT_EQ(told.add(k), plain.add(k)) << "step " << step;
+            } else if (a < 16) {
+                ASSERT_EQ(told.remove(k), plain.remove(k)) << "step " << step;
+            } else if (a < 18) {
+                const Span& s = spans[span(random)];
+                SCOPED_TRACE(s.what);
+                told.expectNames(s.first, s.end, s.expected);
+            } else if (a < 19) {
+                ASSERT_EQ(told.contains(k), plain.contains(k)) << "step " << step;
+            } else {
+                ASSERT_EQ(told.members(), plain.members()) << "step " << step;
+            }
+            if (step % 5000 == 4999) {
+                told.clear();
+                plain.clear();
+            }
+        }
+        EXPECT_EQ(told.members(), plain.members());
+    }
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ struct Recent {
     // set itself while it is live (null once freed), so that the next member is found
     // with no look-up.
     std::int64_t walked = 0;
+    std::int64_t walkedMark = 0;  // the second word of its name
     std::int32_t lastIndex = -1;
     const EntitySet* walkedSet = nullptr;
     // The two sets findSelectionSet found last (null when freed): a command walks one set
@@ -90,6 +91,7 @@ void noteWalk(std::int64_t id, const EntitySet& set, std::int32_t index, std::si
     Recent& s = g_recent;
     if (s.walked != id || index < s.lastIndex) {
         s.walked = id;
+        s.walkedMark = id ^ kSetMark;
         s.walkedSet = &set;
         progressBegin(L"Processing objects", size);
     }
@@ -407,6 +409,7 @@ bool freeSelectionSet(const SelectionSet name)
     if (r.walked == name[0]) {
         progressEnd();
         r.walked = 0;
+        r.walkedMark = 0;
         r.lastIndex = -1;
         r.walkedSet = nullptr;
     }
@@ -570,8 +573,8 @@ int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
 {
     using namespace qvsim;
     const Recent& r = g_recent;
-    if (detail::g_faultsActive || !ss || !name || ss[0] != r.walked || !r.walkedSet ||
-        (ss[0] ^ kSetMark) != ss[1] || index < r.lastIndex)
+    if (detail::g_faultsActive || !ss || !name || ss[0] != r.walked || !r.walkedSet || ss[1] != r.walkedMark ||
+        index < r.lastIndex)
         return nameAnyWay(ss, index, name);
     const EntitySet& set = *r.walkedSet;
     const std::vector<EntityKey>& held = set.membersAsHeld();

@@ -425,8 +425,10 @@ const EntitySet& previousSelection()
 {
     Store& s = store();
     if (g_recent.previousFrom) {
-        const auto it = s.sets.find(g_recent.previousFrom);
-        keepPreviousApart(*it->second, false);
+        // A live set: freeing it keeps its members apart first.
+        if (const auto it = s.sets.find(g_recent.previousFrom); it != s.sets.end())
+            keepPreviousApart(*it->second, false);
+        g_recent.previousFrom = 0;
     }
     return s.previous;
 }

@@ -125,6 +125,12 @@ struct Selection {
     {
         Tally t;
         begin(db.modelSpace().size());
+        // The names to come are the drawing's: the set's table spans them at once.
+        if (!removing) {
+            EntityName first;
+            entityNameOf(objectIdAt(db, 0), first);
+            expectRecordsOf(members, db, {first[0], first[1]}, members.size() + db.modelSpace().size());
+        }
         std::size_t done = 0;
         const std::vector<std::uint32_t>& all = db.modelSpace();
         for (std::uint32_t index : all) {
@@ -416,7 +422,6 @@ int qvedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     }
     if (sel.members.size() == 0)
         return ResultError;
-    newSelectionSet(ss) = sel.members;
-    previousSelection() = std::move(sel.members);
+    completeSelection(std::move(sel.members), ss);
     return ResultNormal;
 }

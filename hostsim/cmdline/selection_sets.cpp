@@ -38,9 +38,13 @@ Store& store()
 // takes no guard of a static's first use: constant-initialised, it is ready before any
 // code runs.
 struct Recent {
-    // The set a caller is walking with qvedSSName, and the last index it asked for.
+    // The set a caller is walking with qvedSSName, and the last index it asked for; the
+    // set itself while it is live (null once freed), so that the next member is found
+    // with no look-up.
     std::int64_t walked = 0;
+    std::int64_t walkedMark = 0;  // the second word of its name
     std::int32_t lastIndex = -1;
+    const EntitySet* walkedSet = nullptr;
     // The two sets findSelectionSet found last (null when freed): a command walks one set
     // while it adds to another, asking for each in turn. `latest` is the one found last,
     // the other the one a third set takes the place of.
@@ -50,6 +54,10 @@ struct Recent {
     };
     Found found[2];
     std::uint8_t latest = 0;
+    // The set whose members are the previous selection, while it is live and unchanged
+    // (0 once they are kept apart): completing a selection makes its set and nothing
+    // else, and the members move over when the set is freed.
+    std::int64_t previousFrom = 0;
 };
 constinit Recent g_recent;
 
@@ -78,11 +86,13 @@ std::size_t hashOf(const EntityKey& k)
 }
 
 // A command asks for member `index` of set `id`: the progress line follows the walk.
-void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
+void noteWalk(std::int64_t id, const EntitySet& set, std::int32_t index, std::size_t size)
 {
     Recent& s = g_recent;
     if (s.walked != id || index < s.lastIndex) {
         s.walked = id;
+        s.walkedMark = id ^ kSetMark;
+        s.walkedSet = &set;
         progressBegin(L"Processing objects", size);
     }
     s.lastIndex = index;
@@ -93,15 +103,16 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
 // would be a wait for memory. The records a few members ahead are asked for early, and
 // the open state behind them (read at the open) once they have arrived. Inlined where it
 // is used: on its own it would have no effect the compiler keeps, and the call would go.
-[[gnu::always_inline]] inline void prefetchAhead(const std::vector<EntityKey>& members, std::size_t index)
+// Every member of a set in the store is an entity name (each way in checks it), so its
+// first word alone finds the record; a stray pair would only prefetch another line.
+[[gnu::always_inline]] inline void prefetchAhead(const EntityKey* members, std::size_t count, std::size_t index)
 {
     constexpr std::size_t kRecordAhead = 8, kWrapperAhead = 4;
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
     auto record = [&](std::size_t i) -> const QvDbImpObject* {
-        if (i >= members.size())
+        if (i >= count)
             return nullptr;
-        const EntityName name = {members[i].a, members[i].b};
-        return resolveEntityName(name);
+        return resolveObjectId(QvDbObjectId(static_cast<std::uint64_t>(members[i].a)));
     };
     if (const QvDbImpObject* ahead = record(index + kRecordAhead)) {
         __builtin_prefetch(ahead);
@@ -111,6 +122,7 @@ void noteWalk(std::int64_t id, std::int32_t index, std::size_t size)
         __builtin_prefetch(near->id.wrapper);
 #else
     (void)members;
+    (void)count;
     (void)index;
     (void)kRecordAhead;
     (void)kWrapperAhead;
@@ -141,7 +153,9 @@ bool EntitySet::widenTo(const EntityKey& key)
     if (m_direct.empty()) {
         m_base = a;
         m_check = key.a ^ key.b;
-        m_direct.assign(std::min({std::uint64_t{64}, limit, kTop - a}), 0);
+        // Grown with zeros made by value (never by copies of a given one), which the
+        // compiler turns into a memset: a table of a million names grows in a few.
+        m_direct.resize(static_cast<std::size_t>(std::min({std::uint64_t{64}, limit, kTop - a})));
         return true;
     }
     if ((key.a ^ key.b) != m_check)
@@ -155,14 +169,40 @@ bool EntitySet::widenTo(const EntityKey& key)
         // do not move the table each time.
         const std::uint64_t spare = std::min<std::uint64_t>(m_base - low + m_direct.size(), low - 0);
         const std::uint64_t newBase = low - std::min(spare, limit - (high - low));
-        m_direct.insert(m_direct.begin(), static_cast<std::size_t>(m_base - newBase), 0u);
+        std::vector<std::uint32_t> wider(static_cast<std::size_t>(m_base - newBase) + m_direct.size());
+        std::copy(m_direct.begin(), m_direct.end(), wider.begin() + static_cast<std::ptrdiff_t>(m_base - newBase));
+        m_direct.swap(wider);
         m_base = newBase;
     }
     if (a - m_base >= m_direct.size()) {
         const std::uint64_t wanted = std::max<std::uint64_t>(a - m_base + 1, 2 * m_direct.size());
-        m_direct.resize(static_cast<std::size_t>(std::min({wanted, limit, kTop - m_base})), 0u);
+        m_direct.resize(static_cast<std::size_t>(std::min({wanted, limit, kTop - m_base})));
     }
     return true;
+}
+
+void EntitySet::expectNames(const EntityKey& first, std::uint64_t end, std::size_t expected)
+{
+    const auto a = static_cast<std::uint64_t>(first.a);
+    if (!m_isDirect || end <= a || first == EntityKey{})
+        return;
+    const std::uint64_t limit = std::max<std::uint64_t>(kDirectAtLeast, kDirectPerMember * std::max(expected, size() + 1));
+    if (m_direct.empty()) {
+        m_base = a;
+        m_check = first.a ^ first.b;
+        m_direct.resize(static_cast<std::size_t>(std::min(end - a, limit)));
+        return;
+    }
+    if ((first.a ^ first.b) != m_check || a < m_base)
+        return;
+    const std::uint64_t wanted = std::min(end - m_base, limit);
+    if (wanted > m_direct.size())
+        m_direct.resize(static_cast<std::size_t>(wanted));
+}
+
+void expectRecordsOf(EntitySet& set, const Database& db, const EntityKey& first, std::size_t expected)
+{
+    set.expectNames(first, (std::uint64_t{db.serial()} << idbits::kIndexBits) + db.objectSlots(), expected);
 }
 
 // ---- the hashed index ------------------------------------------------------------
@@ -326,18 +366,52 @@ EntitySet* setNamed(const SelectionSet name)
 
 }  // namespace
 
+namespace {
+
+// The previous selection kept apart from its set, before the set changes (a copy) or
+// goes (`set` is then moved from).
+void keepPreviousApart(EntitySet& set, bool freeing)
+{
+    Store& s = store();
+    if (freeing)
+        s.previous = std::move(set);
+    else
+        s.previous = set;
+    g_recent.previousFrom = 0;
+}
+
+}  // namespace
+
 // A command asks for the same set or two once per object: the last two found are kept.
-EntitySet* findSelectionSet(const SelectionSet name) { return lookUp(name); }
+// The caller may change the set it finds, so the previous selection is kept apart first.
+EntitySet* findSelectionSet(const SelectionSet name)
+{
+    EntitySet* set = lookUp(name);
+    if (set && name[0] == g_recent.previousFrom)
+        keepPreviousApart(*set, false);
+    return set;
+}
+
+void completeSelection(EntitySet&& members, SelectionSet name)
+{
+    newSelectionSet(name) = std::move(members);
+    g_recent.previousFrom = name[0];
+}
 
 bool freeSelectionSet(const SelectionSet name)
 {
-    if (!findSelectionSet(name))
+    EntitySet* set = lookUp(name);
+    if (!set)
         return false;
     Recent& r = g_recent;
+    if (name[0] == r.previousFrom)
+        keepPreviousApart(*set, true);
     if (r.walked == name[0]) {
         progressEnd();
         r.walked = 0;
+        r.walkedMark = 0;
         r.lastIndex = -1;
+        r.walkedSet = nullptr;
     }
     for (Recent::Found& f : r.found)
         if (f.id == name[0])
@@ -347,7 +421,17 @@ bool freeSelectionSet(const SelectionSet name)
     return true;
 }
 
-EntitySet& previousSelection() { return store().previous; }
+const EntitySet& previousSelection()
+{
+    Store& s = store();
+    if (g_recent.previousFrom) {
+        // A live set: freeing it keeps its members apart first.
+        if (const auto it = s.sets.find(g_recent.previousFrom); it != s.sets.end())
+            keepPreviousApart(*it->second, false);
+        g_recent.previousFrom = 0;
+    }
+    return s.previous;
+}
 
 }  // namespace qvsim
 
@@ -362,6 +446,15 @@ bool namesEntity(const EntityName name)
     return r && !r->erased;
 }
 
+// A set filled name by name is mostly filled with the records of the name's drawing
+// that follow it (a command's working set): its table spans them at once.
+void expectDrawing(qvsim::EntitySet& set, const EntityName name)
+{
+    const QvDbImpObject* r = qvsim::resolveEntityName(name);
+    if (r && r->id.db)
+        qvsim::expectRecordsOf(set, *r->id.db, {name[0], name[1]}, set.size() + 1);
+}
+
 // A new set, with the entity named or none: once per set, kept out of the way of the adds
 // to it that follow.
 [[gnu::noinline]] int addToNewSet(const EntityName name, SelectionSet result)
@@ -369,14 +462,19 @@ bool namesEntity(const EntityName name)
     if (name && !namesEntity(name))
         return ResultError;
     qvsim::EntitySet& fresh = qvsim::newSelectionSet(result);
-    if (name)
+    if (name) {
+        expectDrawing(fresh, name);
         fresh.add({name[0], name[1]});
+    }
     return ResultNormal;
 }
 
 }  // namespace
 
-int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result)
+namespace {
+
+// Every call's checks and steps, one by one: whatever the add's own way does not cover.
+[[gnu::noinline]] int addAnyWay(const EntityName name, const SelectionSet set, SelectionSet result)
 {
     if (qvsim::faultHit(qvsim::Fault::SSAdd))
         return ResultError;
@@ -388,7 +486,41 @@ int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result
     // Adding into another set than the source is not offered: the caller names one set.
     if (!target || !name || set[0] != result[0] || set[1] != result[1] || !namesEntity(name))
         return ResultError;
+    if (set[0] == qvsim::g_recent.previousFrom)
+        qvsim::keepPreviousApart(*target, false);
+    expectDrawing(*target, name);
     target->add({name[0], name[1]});
+    return ResultNormal;
+}
+
+}  // namespace
+
+// A command fills a set name by name: a live entity's name into one of the two sets
+// found last, where the direct table spans it and the order has room, with no fault
+// armed, is added here as the general way would add it; any other call goes that way.
+// Flattened: the steps it takes inline make no call that would need registers saved.
+[[gnu::flatten]] int qvedSSAdd(const EntityName name, const SelectionSet set, SelectionSet result)
+{
+    using namespace qvsim;
+    if (detail::g_faultsActive || !name || !set || !result)
+        return addAnyWay(name, set, result);
+    const std::int64_t id = set[0];
+    if ((id ^ kSetMark) != set[1] || result[0] != id || result[1] != set[1])
+        return addAnyWay(name, set, result);
+    Recent& r = g_recent;
+    if (id == r.previousFrom)
+        return addAnyWay(name, set, result);
+    std::uint8_t slot = 0;
+    if (!(r.found[0].set && r.found[0].id == id)) {
+        if (!(r.found[1].set && r.found[1].id == id))
+            return addAnyWay(name, set, result);
+        slot = 1;
+    }
+    if (!namesEntity(name))
+        return addAnyWay(name, set, result);
+    r.latest = slot;
+    if (r.found[slot].set->addInPlace({name[0], name[1]}) == EntitySet::InPlace::Unsettled)
+        return addAnyWay(name, set, result);
     return ResultNormal;
 }
 
@@ -403,7 +535,10 @@ int qvedSSLength(const SelectionSet ss, std::int32_t* length)
     return ResultNormal;
 }
 
-int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
+namespace {
+
+// Every call's checks and steps, one by one: whatever the walk's own way does not cover.
+[[gnu::noinline]] int nameAnyWay(const SelectionSet ss, std::int32_t index, EntityName name)
 {
     if (qvsim::faultHit(qvsim::Fault::SSName))
         return ResultError;
@@ -417,8 +552,45 @@ int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
     const qvsim::EntityKey& member = members[static_cast<std::size_t>(index)];
     name[0] = member.a;
     name[1] = member.b;
-    qvsim::noteWalk(ss[0], index, size);
-    qvsim::prefetchAhead(members, static_cast<std::size_t>(index));
+    qvsim::noteWalk(ss[0], *set, index, size);
+    qvsim::prefetchAhead(members.data(), members.size(), static_cast<std::size_t>(index));
+    return ResultNormal;
+}
+
+// The clock's look, out of line and in tail position, so that the walk's own way saves
+// no registers for it.
+[[gnu::noinline]] int namedAfterProgress(std::size_t done)
+{
+    qvsim::progressAt(done);
+    return ResultNormal;
+}
+
+}  // namespace
+
+// A command walks its set member by member, forwards: a member of the set being walked,
+// at or past the one asked for last, with no fault armed and no removed member waiting
+// to be closed up, is answered here with what the general way would do (the same name,
+// the same progress step, the same read-ahead); any other call goes the general way.
+int qvedSSName(const SelectionSet ss, std::int32_t index, EntityName name)
+{
+    using namespace qvsim;
+    const Recent& r = g_recent;
+    if (detail::g_faultsActive || !ss || !name || ss[0] != r.walked || !r.walkedSet || ss[1] != r.walkedMark ||
+        index < r.lastIndex)
+        return nameAnyWay(ss, index, name);
+    const EntitySet& set = *r.walkedSet;
+    const std::vector<EntityKey>& held = set.membersAsHeld();
+    const EntityKey* members = held.data();
+    const std::size_t count = held.size();
+    const auto i = static_cast<std::size_t>(index);
+    if (set.removedPending() != 0 || i >= count)
+        return nameAnyWay(ss, index, name);
+    name[0] = members[i].a;
+    name[1] = members[i].b;
+    g_recent.lastIndex = index;
+    prefetchAhead(members, count, i);
+    if (i + 1 >= progress_detail::g_nextCheck)
+        return namedAfterProgress(i + 1);
     return ResultNormal;
 }
 

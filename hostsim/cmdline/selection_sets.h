@@ -44,6 +44,23 @@ public:
         }
         return addOutOfRange(key);
     }
+    // What add() does when the direct table spans the name and the order has room for
+    // it, with nothing that could call out; Unsettled leaves the set as it was, for
+    // add() to do.
+    enum class InPlace : std::uint8_t { Added, Present, Unsettled };
+    InPlace addInPlace(const EntityKey& key)
+    {
+        if (!m_isDirect || !inRange(key))
+            return InPlace::Unsettled;
+        std::uint32_t& slot = m_direct[static_cast<std::size_t>(static_cast<std::uint64_t>(key.a) - m_base)];
+        if (slot != 0 || key == EntityKey{})
+            return InPlace::Present;
+        if (m_members.size() == m_members.capacity())
+            return InPlace::Unsettled;
+        m_members.push_back(key);
+        slot = static_cast<std::uint32_t>(m_members.size());
+        return InPlace::Added;
+    }
     bool remove(const EntityKey& key);
     bool contains(const EntityKey& key) const { return find(key) != kNone; }
     std::size_t size() const { return m_members.size() - m_removed; }
@@ -56,6 +73,15 @@ public:
     }
     void clear();
     void reserve(std::size_t n);
+    // Names with first words from first.a up to `end` are to come (the records of one
+    // drawing from that one on): the direct table is made to span them in one step,
+    // rather than grown to them by doubling, as far as its bound for `expected` members
+    // (or the members it holds, when more) lets it. Nothing once the set hashes.
+    void expectNames(const EntityKey& first, std::uint64_t end, std::size_t expected);
+    // The members as they lie, removed ones included, with no closing up: for a walk
+    // that has found removedPending() to be 0, where they are the members in order.
+    const std::vector<EntityKey>& membersAsHeld() const { return m_members; }
+    std::size_t removedPending() const { return m_removed; }
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -90,12 +116,21 @@ private:
     mutable std::vector<std::uint32_t> m_slots;
 };
 
+class Database;
+// The names of `db`'s records from `first` on are to come into `set`, about `expected`
+// of them: its table spans them at once (EntitySet::expectNames).
+void expectRecordsOf(EntitySet& set, const Database& db, const EntityKey& first, std::size_t expected);
+
 // Makes a new live set and writes its name.
 EntitySet& newSelectionSet(SelectionSet name);
 EntitySet* findSelectionSet(const SelectionSet name);
 bool freeSelectionSet(const SelectionSet name);
 
+// A selection just completed: a new live set named `name` of `members`, which are the
+// previous selection from now on (kept with the set until it changes or is freed, so
+// that nothing is copied).
+void completeSelection(EntitySet&& members, SelectionSet name);
 // The members of the last completed selection.
-EntitySet& previousSelection();
+const EntitySet& previousSelection();
 
 }  // namespace qvsim

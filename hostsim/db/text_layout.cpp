@@ -89,34 +89,6 @@ double unitAbove(double size)
     settlePast(field, computed, share, larger(dx, larger(dy, dz)));
 }
 
-// The matrices of the text's own system, copied from the ones held for its normal and
-// kept here by the normal's bits: settling then reads them with no call. The host
-// settles texts on one thread at a time.
-struct OwnMatrices {
-    bool made = false;
-    QvGeVector3d normal;
-    QvGeMatrix3d toWorld, fromWorld;
-};
-OwnMatrices g_own;
-
-[[gnu::noinline]] const OwnMatrices& keepOwnMatrices(const QvGeVector3d& normal)
-{
-    g_own.made = false;
-    g_own.toWorld = heldEntityToWorld(normal);
-    g_own.fromWorld = heldWorldToEntity(normal);
-    g_own.normal = normal;
-    g_own.made = true;
-    return g_own;
-}
-
-[[gnu::always_inline]] inline const OwnMatrices& ownMatrices(const QvGeVector3d& normal)
-{
-    static_assert(sizeof normal == 3 * sizeof(std::uint64_t), "a normal is its three coordinates");
-    if (g_own.made && std::memcmp(&g_own.normal, &normal, sizeof normal) == 0) [[likely]]
-        return g_own;
-    return keepOwnMatrices(normal);
-}
-
 // What QvGePoint3d::transformBy gives, its products and sums in its order.
 [[gnu::always_inline]] inline QvGePoint3d through(const QvGeMatrix3d& m, double x, double y, double z)
 {
@@ -129,9 +101,9 @@ OwnMatrices g_own;
 // keeps no frame for what a span needs.
 [[gnu::noinline]] void spanTo(TextRecord& t, const Database* db)
 {
-    const OwnMatrices& own = ownMatrices(t.normal);
-    const QvGePoint3d p = through(own.fromWorld, t.position.x, t.position.y, t.position.z);
-    const QvGePoint3d a = through(own.fromWorld, t.alignment.x, t.alignment.y, t.alignment.z);
+    const QvGeMatrix3d& fromWorld = heldWorldToEntity(t.normal);
+    const QvGePoint3d p = through(fromWorld, t.position.x, t.position.y, t.position.z);
+    const QvGePoint3d a = through(fromWorld, t.alignment.x, t.alignment.y, t.alignment.z);
     // The first measure is the record's own line: its memo answers it.
     const TextStyle* style = db ? db->styleOf(t.style) : nullptr;
     const TextLineStyle line = lineStyleOf(t);
@@ -143,17 +115,16 @@ OwnMatrices g_own;
     settle(t.widthFactor, fit.widthFactor);
     settle(t.rotation, fit.rotation);
     // The alignment point lies in the text's plane, at the position's elevation.
-    settle(t.alignment, through(own.toWorld, a.x, a.y, p.z), t.height);
+    settle(t.alignment, through(heldEntityToWorld(t.normal), a.x, a.y, p.z), t.height);
 }
 
 void anchorAtAlignment(TextRecord& t, const Database* db)
 {
     const Offset2d off = justificationOffset(measureOwnLine(t, db ? db->styleOf(t.style) : nullptr, db), t.height,
                                              t.horzMode, t.vertMode);
-    const OwnMatrices& own = ownMatrices(t.normal);
-    const QvGePoint3d a = through(own.fromWorld, t.alignment.x, t.alignment.y, t.alignment.z);
+    const QvGePoint3d a = through(heldWorldToEntity(t.normal), t.alignment.x, t.alignment.y, t.alignment.z);
     const Point2d start = startFromAlignment({a.x, a.y}, off, t.rotation);
-    settle(t.position, through(own.toWorld, start.x, start.y, a.z), t.height);
+    settle(t.position, through(heldEntityToWorld(t.normal), start.x, start.y, a.z), t.height);
 }
 
 }  // namespace

@@ -38,26 +38,13 @@ QvGeMatrix3d makeEntityToWorld(const QvGeVector3d& normal)
     return m.setCoordSystem(QvGePoint3d::kOrigin, x, y, n);
 }
 
-// A matrix held with no constructor run, so that what holds it needs no guard: it is
-// written whole before it is first read.
-union HeldMatrix {
-    constexpr HeldMatrix() : unset() {}
-    char unset;
-    QvGeMatrix3d m;
-};
+}  // namespace
 
-// Both matrices of the normal met last: entity lists, text settling and coordinate
-// translation ask for the same normal (most often the world's z axis) again and again.
-// The normal is compared bit for bit, so what is answered is what would be made anew.
-// The host runs on one thread.
-struct OwnSystem {
-    std::uint64_t normal[3] = {};
-    bool made = false;
-    HeldMatrix toWorld, fromWorld;
-};
+namespace detail {
+
 constinit OwnSystem g_ownSystem{};
 
-[[gnu::noinline]] const OwnSystem& makeOwnSystem(const QvGeVector3d& normal)
+const OwnSystem& makeOwnSystem(const QvGeVector3d& normal)
 {
     OwnSystem& last = g_ownSystem;
     std::memcpy(last.normal, &normal, sizeof last.normal);
@@ -67,28 +54,11 @@ constinit OwnSystem g_ownSystem{};
     return last;
 }
 
-[[gnu::always_inline]] inline const OwnSystem& ownSystem(const QvGeVector3d& normal)
-{
-    static_assert(sizeof normal == sizeof g_ownSystem.normal, "a normal is three words");
-    const OwnSystem& last = g_ownSystem;
-    std::uint64_t x, y, z;
-    std::memcpy(&x, &normal.x, sizeof x);
-    std::memcpy(&y, &normal.y, sizeof y);
-    std::memcpy(&z, &normal.z, sizeof z);
-    if (last.made && ((x ^ last.normal[0]) | (y ^ last.normal[1]) | (z ^ last.normal[2])) == 0) [[likely]]
-        return last;
-    return makeOwnSystem(normal);
-}
+}  // namespace detail
 
-}  // namespace
+QvGeMatrix3d entityToWorld(const QvGeVector3d& normal) { return heldEntityToWorld(normal); }
 
-QvGeMatrix3d entityToWorld(const QvGeVector3d& normal) { return ownSystem(normal).toWorld.m; }
-
-QvGeMatrix3d worldToEntity(const QvGeVector3d& normal) { return ownSystem(normal).fromWorld.m; }
-
-const QvGeMatrix3d& heldEntityToWorld(const QvGeVector3d& normal) { return ownSystem(normal).toWorld.m; }
-
-const QvGeMatrix3d& heldWorldToEntity(const QvGeVector3d& normal) { return ownSystem(normal).fromWorld.m; }
+QvGeMatrix3d worldToEntity(const QvGeVector3d& normal) { return heldWorldToEntity(normal); }
 
 QvGeMatrix3d ucsToWorld(const Ucs& ucs)
 {

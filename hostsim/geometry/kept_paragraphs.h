@@ -13,9 +13,9 @@
 // paragraph's lines: it has no options, and every piece is in that one style. The hash
 // that picks the pair is the reader's (readPlainParagraph), seeded by seedOf, so that a
 // paragraph is looked up with no second pass over its characters.
-// The layout keeps only paragraphs whose words were all found kept already: one with a
-// word met for the first time (a number, a name) seldom comes back, and would take the
-// slot of one that does. `Line` is what the layout keeps of a line until it places it
+// The layout keeps only paragraphs met before (metBefore): one met for the first time
+// may hold a word that seldom comes back (a number, a name), and would take the slot of
+// one that does. `Line` is what the layout keeps of a line until it places it
 // (trivially copied).
 #pragma once
 
@@ -89,6 +89,19 @@ public:
         std::copy(key.chars.begin(), key.chars.end(), e.chars);
         e.lines = lines;
         e.used = ++set.clock;
+    }
+
+    // Whether a paragraph of the key's hash was met before on this thread (a layout asks
+    // for each it does not find kept, and keeps those met before): noted now if not.
+    // Paragraphs of different keys may share a hash, and a note is pushed out by the
+    // next one of its slot: it only decides what is kept.
+    static bool metBefore(const Key& key)
+    {
+        thread_local std::array<std::uint64_t, 256> met{};  // nothing to destroy when a thread ends
+        std::uint64_t& slot = met[(key.hash * 0x9E3779B97F4A7C15ULL) >> 56];
+        const bool was = slot == key.hash;
+        slot = key.hash;
+        return was;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "hostsim/base/kept_for_reuse.h"
+#include "hostsim/geometry/ascii_rows.h"
 #include "hostsim/geometry/kept_paragraphs.h"
 #include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
@@ -361,7 +362,6 @@ private:
             }
         }
         m_emitted.count = 0;
-        const std::size_t measuredBefore = style.measured;
         // A short paragraph's code points fit on the stack; a longer one's go to kept room.
         char32_t local[kLocalChars];
         char32_t* room = local;
@@ -374,19 +374,21 @@ private:
             room = kept.data();
         }
         layPlainPieces(paragraph, style, key.chars, room);
-        // Only a paragraph of words met before (see kept_paragraphs.h).
-        if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && style.measured == measuredBefore)
+        // Only a paragraph met before (see kept_paragraphs.h).
+        if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && KeptLines::metBefore(key))
             KeptLines::keep(key, m_emitted);
     }
 
     // The paragraph's words (the stretches between its spaces) and runs of spaces, each
-    // turned into code points in `room` as it comes and measured.
+    // measured as it comes: a word of characters below 128 straight from the style's
+    // rows, any other turned into code points in `to` first.
     void layPlainPieces(const MTextParagraph& paragraph, const WordStyle& style, std::wstring_view chars,
                         char32_t* const to)
     {
         PlainSegment line, spaces;
         bool lineHasWord = false;
         double indent = paragraph.leftIndent + paragraph.firstIndent;
+        AsciiRows* const rows = rowsFor(style);
         const std::size_t n = chars.size();
         for (std::size_t i = 0; i < n;) {
             std::size_t length = 0;
@@ -397,19 +399,36 @@ private:
                                          [&] { return measured(style, std::u32string_view(to, length)); });
                 continue;
             }
-            while (i < n && chars[i] != L' ') {
-                const wchar_t c = chars[i];
-                if (static_cast<std::uint32_t>(c) < 128) {
-                    to[length++] = static_cast<char32_t>(c);
-                    ++i;
-                } else {
-                    to[length++] = takeCodePoint(chars, i);
+            PlainSegment word;
+            TextLineBox box;
+            if (rows && (length = measureAsciiWord(style.measuring, *rows, chars.data() + i, n - i, box)) != 0) {
+                i += length;
+            } else {
+                while (i < n && chars[i] != L' ') {
+                    const wchar_t c = chars[i];
+                    if (static_cast<std::uint32_t>(c) < 128) {
+                        to[length++] = static_cast<char32_t>(c);
+                        ++i;
+                    } else {
+                        to[length++] = takeCodePoint(chars, i);
+                    }
                 }
+                box = measureWord(style, std::u32string_view(to, length));
             }
-            place(line, spaces, measured(style, std::u32string_view(to, length)), paragraph, indent, lineHasWord);
+            word.includeBox(box, m_base.height);
+            place(line, spaces, word, paragraph, indent, lineHasWord);
             spaces = PlainSegment{};
         }
         end(line, spaces, paragraph, indent, lineHasWord);
+    }
+
+    // The rows a plain paragraph's words are measured from, found at the first word of
+    // the layout; null where the style measures nothing or tracks (it never does here).
+    AsciiRows* rowsFor(const WordStyle& style)
+    {
+        if (!m_rows && style.measuring.usable && style.measuring.tracking == 1.0)
+            m_rows = &asciiRowsOf(*style.font, style.measuring.shear);
+        return m_rows;
     }
 
     // A word after the blanks before it: on the line if it fits (or nothing wraps, or the
@@ -709,6 +728,7 @@ private:
     std::vector<const Font*> m_fonts;
     bool m_plainHeights = true;
     KeptLines::Lines m_emitted;  // the lines of the plain paragraph being laid out, to keep
+    AsciiRows* m_rows = nullptr;  // see rowsFor
     double m_lowest = 0.0;
     std::size_t m_lineCount = 0;
     double m_widest = 0.0;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
+#include "hostsim/geometry/ascii_rows.h"
 #include "hostsim/geometry/text_codes.h"
 
 namespace qvsim {
@@ -36,20 +38,19 @@ double tangentOf(double angle)
     return kept.tangent;
 }
 
-// What a line's measure reads of a character in one font and slant: its glyph's
-// advance, ink flag and y extent, and the x extent of its ink as the slant shears it
-// (upright, the glyph's own box).
-struct GlyphRow {
-    double advance, xMin, xMax, yMin, yMax;
-    bool hasInk;
-};
-
 GlyphRow rowOf(const Font& font, char32_t c, double shear)
 {
     const GlyphMetrics& g = font.glyph(c);
-    GlyphRow r{g.advance, 0.0, 0.0, g.yMin, g.yMax, g.hasInk};
-    if (!g.hasInk)
+    GlyphRow r{g.advance, 0.0, 0.0, g.yMin, g.yMax, g.hasInk, 0.0, 0.0, 0.0, 0.0};
+    if (!g.hasInk) {
+        // A blank advances over a stretch of baseline; a glyph with neither adds nothing.
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        if (g.advance > 0.0)
+            r.x1 = g.advance;
+        else
+            r = GlyphRow{g.advance, 0.0, 0.0, g.yMin, g.yMax, false, kInf, -kInf, kInf, -kInf};
         return r;
+    }
     // Upright text (the common case) needs no sheared outline: its extent is the
     // glyph's own, as shearedXExtent would answer it, without a second look-up.
     Extent e;
@@ -61,28 +62,28 @@ GlyphRow rowOf(const Font& font, char32_t c, double shear)
     }
     r.xMin = e.min;
     r.xMax = e.max;
+    // The ends in the order the measure includes them: the first of two equal ones.
+    r.x0 = e.min;
+    r.x1 = e.max;
+    r.y0 = g.yMax < g.yMin ? g.yMax : g.yMin;
+    r.y1 = g.yMax > g.yMin ? g.yMax : g.yMin;
     return r;
 }
 
-// The rows of the characters below 128 in one font and slant, each worked out on first use.
-struct AsciiRows {
-    const Font* font = nullptr;  // null: unused
-    std::uint64_t generation = 0;
-    std::uint64_t shearBits = 0;  // 0 for upright (a shear of either zero)
-    std::uint64_t filled[2] = {};  // a bit per row worked out
-    GlyphRow rows[128];
+bool finiteRow(const GlyphRow& r)
+{
+    return std::isfinite(r.advance) && std::isfinite(r.xMin) && std::isfinite(r.xMax) && std::isfinite(r.yMin) &&
+           std::isfinite(r.yMax);
+}
 
-    const GlyphRow& row(char32_t c, double shear)
-    {
-        std::uint64_t& bits = filled[c >> 6];
-        const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-        if (!(bits & bit)) {
-            rows[c] = rowOf(*font, c, shear);
-            bits |= bit;
-        }
-        return rows[c];
-    }
-};
+}  // namespace
+
+void AsciiRows::fill(char32_t c)
+{
+    rows[c] = rowOf(*font, c, shear);
+    finite = finite && finiteRow(rows[c]);
+    filled[c >> 6] |= std::uint64_t{1} << (c & 63);
+}
 
 // The rows of the two fonts and slants met last on this thread (a drawing's paragraphs
 // mostly alternate between a style or two), the one found last looked at first.
@@ -108,12 +109,12 @@ AsciiRows& asciiRowsOf(const Font& font, double shear)
         r.font = &font;
         r.generation = generation;
         r.shearBits = shearBits;
+        r.shear = shear;
         r.filled[0] = r.filled[1] = 0;
+        r.finite = true;
     }
     return r;
 }
-
-}  // namespace
 
 MeasuringStyle::MeasuringStyle(const Font& f, const TextLineStyle& s) : font(&f), style(s)
 {
@@ -173,7 +174,7 @@ TextLineBox measureCodePoints(const MeasuringStyle& m, std::u32string_view chars
         for (char32_t c : chars) {
             if (c < 128 && !ascii)
                 ascii = &asciiRowsOf(font, shear);
-            const GlyphRow r = c < 128 ? ascii->row(c, shear) : rowOf(font, c, shear);
+            const GlyphRow r = c < 128 ? ascii->row(c) : rowOf(font, c, shear);
             place(r.advance, r.hasInk, r.xMin, r.xMax, r.yMin, r.yMax);
         }
     }

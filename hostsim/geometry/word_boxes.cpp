@@ -72,7 +72,6 @@ struct Slot {
 
 [[gnu::noinline]] TextLineBox measureInto(Slot& slot, const WordStyle& style, std::u32string_view chars)
 {
-    ++style.measured;
     slot.box = measureCodePoints(style.measuring, chars);
     slot.style = style.id;
     slot.length = chars.size();
@@ -85,7 +84,6 @@ struct Slot {
 TextLineBox measureWord(const WordStyle& style, std::u32string_view chars)
 {
     if (chars.empty() || chars.size() > kLongest) {
-        ++style.measured;
         return measureCodePoints(style.measuring, chars);
     }
     std::uint64_t hash = style.id * 0x9E3779B97F4A7C15ULL;

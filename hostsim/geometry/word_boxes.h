@@ -31,9 +31,6 @@ struct WordStyle {
     TextLineStyle style;
     MeasuringStyle measuring;  // made ready once for the style, kept with its number
     std::uint64_t id;  // above 0
-    // The words measured in it that were not found kept: a caller that keeps what it makes
-    // of words may leave out what holds a word met for the first time.
-    mutable std::size_t measured = 0;
 };
 
 TextLineBox measureWord(const WordStyle& style, std::u32string_view chars);

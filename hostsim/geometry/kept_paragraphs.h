@@ -83,6 +83,7 @@ public:
             if (e.used < into->used)
                 into = &e;
         Entry& e = *into;
+        e.hash = key.hash;
         e.style = key.style;
         e.widthBits = key.widthBits;
         e.length = key.chars.size();
@@ -107,6 +108,7 @@ public:
 private:
     static_assert(std::is_trivially_copyable_v<Line> && std::is_trivially_destructible_v<Line>);
     struct Entry {
+        std::uint64_t hash = 0;  // the key's, compared first: most entries of a set are not the one looked for
         std::uint64_t style = 0;  // 0: empty (a style's number is above 0)
         std::uint64_t widthBits = 0;
         std::size_t length = 0;
@@ -122,7 +124,7 @@ private:
 
     static bool holds(const Entry& e, const Key& key)
     {
-        if (e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
+        if (e.hash != key.hash || e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
             return false;
         const wchar_t* const c = key.chars.data();
         const std::size_t n = key.chars.size();

@@ -11,6 +11,7 @@
 
 #include "hostsim/base/kept_for_reuse.h"
 #include "hostsim/geometry/ascii_rows.h"
+#include "hostsim/geometry/font_registry.h"
 #include "hostsim/geometry/kept_paragraphs.h"
 #include "hostsim/geometry/mtext_codes.h"
 #include "hostsim/geometry/text_codes.h"
@@ -118,13 +119,15 @@ struct PlainSegment : Extents {
 
 // What a plain paragraph's line keeps to be placed again: all that placing reads of it.
 struct PlainLine {
-    double left = 0.0, right = 0.0;  // its left and right edges
-    double lowest = 0.0;             // its ink's lowest y, when it has ink
-    bool inked = false;
+    double left, right;  // its left and right edges
+    double lowest;       // its ink's lowest y, when it has ink
+    bool inked;
 };
 
 // Plain contents have no paragraph options: every paragraph has no indent and no stops.
 const MTextParagraph kPlainParagraph{};
+// No blanks: appended to a segment, they leave it as it was (its advance is never -0).
+const PlainSegment kNoBlanks{};
 
 // Any pieces, those aligned in their line kept apart, and (with `Drawn`) the runs to draw.
 template <bool Drawn>
@@ -236,6 +239,46 @@ KeptBlanks& keptBlanks()
     return kept;
 }
 
+// The style plain contents' words are measured in (their own font and format
+// throughout), kept per thread for the two fonts and formats met last, by the font, the
+// font cache's generation and the bits of the height, width factor and oblique angle
+// (plain contents have no tracking or mirrors): a drawing's paragraphs come in a style
+// or two, in turn. A style's number stands for that style alone, for as long as it is kept.
+const WordStyle& plainStyleOf(const Font& font, const MTextFormat& base)
+{
+    struct Kept {
+        const Font* font = nullptr;  // null: empty
+        std::uint64_t generation = 0;
+        std::uint64_t bits[3] = {};
+        std::optional<WordStyle> style;
+    };
+    struct Styles {
+        Kept kept[2];
+        unsigned last = 0;
+    };
+    thread_local Styles styles;  // nothing to destroy when a thread ends
+    std::uint64_t bits[3];
+    std::memcpy(&bits[0], &base.height, sizeof bits[0]);
+    std::memcpy(&bits[1], &base.widthFactor, sizeof bits[1]);
+    std::memcpy(&bits[2], &base.oblique, sizeof bits[2]);
+    const std::uint64_t generation = fontGenerationNow();
+    const auto holds = [&](const Kept& k) {
+        return k.font == &font && ((k.bits[0] ^ bits[0]) | (k.bits[1] ^ bits[1]) | (k.bits[2] ^ bits[2])) == 0 &&
+               k.generation == generation;
+    };
+    if (holds(styles.kept[styles.last]))
+        return *styles.kept[styles.last].style;
+    styles.last ^= 1u;
+    Kept& k = styles.kept[styles.last];
+    if (!holds(k)) {
+        k.style.emplace(font, styleOf(base));
+        k.font = &font;
+        k.generation = generation;
+        std::memcpy(k.bits, bits, sizeof bits);
+    }
+    return *k.style;
+}
+
 // The code points of the words of plain paragraphs not kept, measured one by one: kept
 // for the next layout, as the parsed contents are.
 struct PlainWords {
@@ -303,7 +346,7 @@ private:
     // a code shows the contents are not plain after all.
     bool runPlain(std::wstring_view contents)
     {
-        const WordStyle style(m_font, styleOf(m_base));
+        const WordStyle& style = plainStyleOf(m_font, m_base);
         std::uint64_t widthBits;
         std::memcpy(&widthBits, &m_definedWidth, sizeof widthBits);
         const std::uint64_t seed = KeptLines::seedOf(style.id, widthBits);
@@ -385,7 +428,10 @@ private:
     void layPlainPieces(const MTextParagraph& paragraph, const WordStyle& style, std::wstring_view chars,
                         char32_t* const to)
     {
-        PlainSegment line, spaces;
+        PlainSegment line;
+        // The run of blanks since the last word, kept (KeptBlanks::of) until the next is
+        // measured; null for none, which place and end would append as nothing.
+        const PlainSegment* spaces = nullptr;
         bool lineHasWord = false;
         double indent = paragraph.leftIndent + paragraph.firstIndent;
         AsciiRows* const rows = rowsFor(style);
@@ -394,9 +440,11 @@ private:
             std::size_t length = 0;
             if (chars[i] == L' ') {
                 for (; i < n && chars[i] == L' '; ++i)
-                    to[length++] = U' ';
-                spaces = keptBlanks().of(style, length,
-                                         [&] { return measured(style, std::u32string_view(to, length)); });
+                    ++length;
+                spaces = &keptBlanks().of(style, length, [&] {
+                    std::fill_n(to, length, U' ');
+                    return measured(style, std::u32string_view(to, length));
+                });
                 continue;
             }
             PlainSegment word;
@@ -416,10 +464,22 @@ private:
                 box = measureWord(style, std::u32string_view(to, length));
             }
             word.includeBox(box, m_base.height);
-            place(line, spaces, word, paragraph, indent, lineHasWord);
-            spaces = PlainSegment{};
+            // place, with no blanks appended where there are none.
+            if (wraps() && lineHasWord && !fits(line, spaces ? *spaces : kNoBlanks, word, indent, paragraph.rightIndent)) {
+                emit(line, paragraph, indent);
+                line = PlainSegment{};
+                indent = paragraph.leftIndent;
+            } else if (spaces) {
+                line.append(*spaces);
+            }
+            line.append(word);
+            lineHasWord = true;
+            spaces = nullptr;
         }
-        end(line, spaces, paragraph, indent, lineHasWord);
+        // end, likewise.
+        if (spaces && (!wraps() || !lineHasWord || fits(line, *spaces, Extents{}, indent, paragraph.rightIndent)))
+            line.append(*spaces);
+        emit(line, paragraph, indent);
     }
 
     // The rows a plain paragraph's words are measured from, found at the first word of
@@ -730,7 +790,7 @@ private:
     KeptLines::Lines m_emitted;  // the lines of the plain paragraph being laid out, to keep
     AsciiRows* m_rows = nullptr;  // see rowsFor
     double m_lowest = 0.0;
-    std::size_t m_lineCount = 0;
+    std::int64_t m_lineCount = 0;  // signed, to be turned into a double in one step
     double m_widest = 0.0;
     double m_lastBaseline = 0.0;
     MTextLayout m_out;

@@ -41,14 +41,16 @@ double tangentOf(double angle)
 GlyphRow rowOf(const Font& font, char32_t c, double shear)
 {
     const GlyphMetrics& g = font.glyph(c);
-    GlyphRow r{g.advance, 0.0, 0.0, g.yMin, g.yMax, g.hasInk, 0.0, 0.0, 0.0, 0.0};
+    GlyphRow r{g.advance, 0.0, 0.0, g.yMin, g.yMax, g.hasInk, true, {0.0, 0.0}, {0.0, 0.0}, {g.advance, -0.0}};
     if (!g.hasInk) {
         // A blank advances over a stretch of baseline; a glyph with neither adds nothing.
         constexpr double kInf = std::numeric_limits<double>::infinity();
-        if (g.advance > 0.0)
-            r.x1 = g.advance;
-        else
-            r = GlyphRow{g.advance, 0.0, 0.0, g.yMin, g.yMax, false, kInf, -kInf, kInf, -kInf};
+        if (g.advance > 0.0) {
+            r.high[0] = g.advance;
+        } else {
+            r.low[0] = r.low[1] = kInf;
+            r.high[0] = r.high[1] = -kInf;
+        }
         return r;
     }
     // Upright text (the common case) needs no sheared outline: its extent is the
@@ -63,10 +65,10 @@ GlyphRow rowOf(const Font& font, char32_t c, double shear)
     r.xMin = e.min;
     r.xMax = e.max;
     // The ends in the order the measure includes them: the first of two equal ones.
-    r.x0 = e.min;
-    r.x1 = e.max;
-    r.y0 = g.yMax < g.yMin ? g.yMax : g.yMin;
-    r.y1 = g.yMax > g.yMin ? g.yMax : g.yMin;
+    r.low[0] = e.min;
+    r.high[0] = e.max;
+    r.low[1] = g.yMax < g.yMin ? g.yMax : g.yMin;
+    r.high[1] = g.yMax > g.yMin ? g.yMax : g.yMin;
     return r;
 }
 
@@ -82,35 +84,22 @@ void AsciiRows::fill(char32_t c)
 {
     rows[c] = rowOf(*font, c, shear);
     finite = finite && finiteRow(rows[c]);
-    filled[c >> 6] |= std::uint64_t{1} << (c & 63);
 }
 
-// The rows of the two fonts and slants met last on this thread (a drawing's paragraphs
-// mostly alternate between a style or two), the one found last looked at first.
-AsciiRows& asciiRowsOf(const Font& font, double shear)
+// asciiRowsOf for rows other than the ones found last: the other kept ones, or new.
+AsciiRows& ascii_rows_detail::rowsMetAgain(Kept& kept, const Font& font, double shear)
 {
-    struct Kept {
-        AsciiRows rows[2];
-        unsigned last = 0;
-    };
-    thread_local Kept kept;  // nothing to destroy when a thread ends
     const std::uint64_t generation = fontCacheGeneration();
-    std::uint64_t shearBits = 0;
-    if (shear != 0.0)
-        std::memcpy(&shearBits, &shear, sizeof shearBits);
-    const auto holds = [&](const AsciiRows& r) {
-        return r.font == &font && r.generation == generation && r.shearBits == shearBits;
-    };
-    if (holds(kept.rows[kept.last]))
-        return kept.rows[kept.last];
+    const std::uint64_t shearBits = shearBitsOf(shear);
     kept.last ^= 1u;
     AsciiRows& r = kept.rows[kept.last];
-    if (!holds(r)) {
+    if (r.font != &font || r.generation != generation || r.shearBits != shearBits) {
         r.font = &font;
         r.generation = generation;
         r.shearBits = shearBits;
         r.shear = shear;
-        r.filled[0] = r.filled[1] = 0;
+        for (GlyphRow& row : r.rows)
+            row.filled = false;
         r.finite = true;
     }
     return r;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "hostsim/geometry/font_registry.h"
+
 namespace qvsim {
 namespace {
 
@@ -17,42 +19,48 @@ std::uint64_t bitsOf(double v)
 
 }  // namespace
 
-WordStyle::WordStyle(const Font& f, const TextLineStyle& s) : font(&f), style(s), id(0)
+WordStyle::WordStyle(const Font& f, const TextLineStyle& s) : font(&f), id(0)
 {
     // The styles met last on this thread, with their numbers: a number is given once and
     // never again, so a word kept under one answers for that style alone.
     struct Known {
-        const Font* font = nullptr;
+        const Font* font = nullptr;  // null: empty
         std::uint64_t generation = 0;
         std::uint64_t bits[4] = {};  // of the height, width factor, oblique angle and tracking
         unsigned mirrors = 0;
         MeasuringStyle measuring;
-        std::uint64_t id = 0;  // 0: empty
+        std::uint64_t id = 0;
     };
     struct Numbers {
         std::array<Known, 8> known;
-        std::size_t found = 0;  // the entry found last, looked at first
-        std::size_t next = 0;   // the entry to reuse
+        // The entries found last and the one before, looked at first: paragraphs mostly
+        // come in a style or two, in turn.
+        std::size_t found = 0, before = 0;
+        std::size_t next = 0;  // the entry to reuse
         std::uint64_t last = 0;
     };
     thread_local Numbers numbers;
-    const std::uint64_t generation = fontCacheGeneration();
+    const std::uint64_t generation = fontGenerationNow();
     const std::uint64_t bits[4] = {bitsOf(s.height), bitsOf(s.widthFactor), bitsOf(s.oblique), bitsOf(s.tracking)};
     const unsigned mirrors = (s.mirrorX ? 1u : 0u) | (s.mirrorY ? 2u : 0u);
     const auto holds = [&](const Known& k) {
-        return k.id != 0 && k.font == &f && k.generation == generation && k.bits[0] == bits[0] &&
-               k.bits[1] == bits[1] && k.bits[2] == bits[2] && k.bits[3] == bits[3] && k.mirrors == mirrors;
+        return k.font == &f && k.bits[0] == bits[0] && k.bits[1] == bits[1] && k.bits[2] == bits[2] &&
+               k.bits[3] == bits[3] && k.mirrors == mirrors && k.generation == generation;
     };
     if (!holds(numbers.known[numbers.found])) {
-        std::size_t i = 0;
-        while (i < numbers.known.size() && !holds(numbers.known[i]))
-            ++i;
-        if (i == numbers.known.size()) {
-            i = numbers.next;
-            numbers.next = (numbers.next + 1) % numbers.known.size();
-            numbers.known[i] =
-                Known{&f, generation, {bits[0], bits[1], bits[2], bits[3]}, mirrors, MeasuringStyle(f, s), ++numbers.last};
+        std::size_t i = numbers.before;
+        if (!holds(numbers.known[i])) {
+            i = 0;
+            while (i < numbers.known.size() && !holds(numbers.known[i]))
+                ++i;
+            if (i == numbers.known.size()) {
+                i = numbers.next;
+                numbers.next = (numbers.next + 1) % numbers.known.size();
+                numbers.known[i] = Known{&f,       generation, {bits[0], bits[1], bits[2], bits[3]},
+                                         mirrors,  MeasuringStyle(f, s), ++numbers.last};
+            }
         }
+        numbers.before = numbers.found;
         numbers.found = i;
     }
     const Known& known = numbers.known[numbers.found];

@@ -28,7 +28,6 @@ struct WordStyle {
     WordStyle(const Font& font, const TextLineStyle& style);
 
     const Font* font;
-    TextLineStyle style;
     MeasuringStyle measuring;  // made ready once for the style, kept with its number
     std::uint64_t id;  // above 0
 };

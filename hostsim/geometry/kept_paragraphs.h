@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace qvsim {
 
@@ -63,21 +64,55 @@ public:
     };
 
     // The lines kept for the key, or null; valid until the next keep on this thread.
-    static const Lines* find(const Key& key)
+    // `place` is the paragraph's place in its contents (0 for the first), where findAt
+    // looks for the lines found here next time.
+    static const Lines* find(const Key& key, std::size_t place)
     {
-        Set& set = setFor(key);
+        Set& set = setFor(key.hash);
         for (Entry& e : set.entries) {
             if (holds(e, key)) {
                 e.used = ++set.clock;
+                guessFor(seedOf(key.style, key.widthBits), place).found(&e);
                 return &e.lines;
             }
         }
         return nullptr;
     }
 
+    // find for the paragraph that starts at `chars` (`available` characters up to the end
+    // of the contents), at its place in its contents, in the style and width (whose
+    // seedOf is `seed`), when it is
+    // one of the few whose lines were found last at that place: a drawing brings the same
+    // lines back at the same place of its paragraphs (a unit under a number), and those
+    // are compared as they are read, with no hash. `endsAfter(length)` says whether the
+    // paragraph ends after its first `length` characters, as the reader would end it: it
+    // is asked first, then the last characters, where such lines differ most (a number).
+    // Null when none is the paragraph (it is then looked for with find).
+    template <class EndsAfter>
+    static const Lines* findAt(std::uint64_t style, std::uint64_t widthBits, std::uint64_t seed, std::size_t place,
+                               const wchar_t* chars, std::size_t available, const EndsAfter& endsAfter)
+    {
+        Guess& g = guessFor(seed, place);
+        for (std::size_t k = 0; k < kGuesses; ++k) {
+            Entry* const e = g.entries[k];
+            if (!e)
+                break;
+            const std::size_t n = e->length;
+            if (n > available || !endsAfter(n) || e->style != style || e->widthBits != widthBits ||
+                (n >= kPerWord && wordAt(e->chars + n - kPerWord) != wordAt(chars + n - kPerWord)) ||
+                !sameChars(e->chars, chars, n))
+                continue;
+            e->used = ++*e->clock;
+            if (k != 0)
+                g.foundAt(k);
+            return &e->lines;
+        }
+        return nullptr;
+    }
+
     static void keep(const Key& key, const Lines& lines)
     {
-        Set& set = setFor(key);
+        Set& set = setFor(key.hash);
         Entry* into = &set.entries[0];
         for (Entry& e : set.entries)
             if (e.used < into->used)
@@ -89,6 +124,7 @@ public:
         e.length = key.chars.size();
         std::copy(key.chars.begin(), key.chars.end(), e.chars);
         e.lines = lines;
+        e.clock = &set.clock;
         e.used = ++set.clock;
     }
 
@@ -113,6 +149,7 @@ private:
         std::uint64_t widthBits = 0;
         std::size_t length = 0;
         std::uint64_t used = 0;  // the set's clock when found or kept last
+        std::uint64_t* clock = nullptr;  // the set's
         wchar_t chars[kLongest] = {};
         Lines lines;
     };
@@ -122,27 +159,61 @@ private:
         std::uint64_t clock = 0;
     };
 
-    static bool holds(const Entry& e, const Key& key)
+    // The entries whose lines were found at a place, in a style and width, the one found
+    // last first; null after the last one.
+    static constexpr std::size_t kGuesses = 4;
+    struct Guess {
+        Entry* entries[kGuesses] = {};
+
+        // Entry k found again: it moves to the front.
+        void foundAt(std::size_t k)
+        {
+            Entry* const e = entries[k];
+            for (; k > 0; --k)
+                entries[k] = entries[k - 1];
+            entries[0] = e;
+        }
+        void found(Entry* e)
+        {
+            std::size_t k = 0;
+            while (k + 1 < kGuesses && entries[k] != e && entries[k])
+                ++k;
+            entries[k] = e;
+            foundAt(k);
+        }
+    };
+
+    static bool sameChars(const wchar_t* kept, const wchar_t* c, std::size_t n)
     {
-        if (e.hash != key.hash || e.style != key.style || e.widthBits != key.widthBits || e.length != key.chars.size())
-            return false;
-        const wchar_t* const c = key.chars.data();
-        const std::size_t n = key.chars.size();
         std::size_t i = 0;
         for (; i + kPerWord <= n; i += kPerWord)
-            if (wordAt(e.chars + i) != wordAt(c + i))
+            if (wordAt(kept + i) != wordAt(c + i))
                 return false;
         for (; i < n; ++i)
-            if (e.chars[i] != c[i])
+            if (kept[i] != c[i])
                 return false;
         return true;
     }
 
-    static Set& setFor(const Key& key)
+    static bool holds(const Entry& e, const Key& key)
+    {
+        return e.hash == key.hash && e.style == key.style && e.widthBits == key.widthBits &&
+               e.length == key.chars.size() && sameChars(e.chars, key.chars.data(), key.chars.size());
+    }
+
+    static Set& setFor(std::uint64_t hash)
     {
         // Nothing to destroy when a thread ends.
         thread_local std::array<Set, 16> sets;
-        return sets[(key.hash * 0x9E3779B97F4A7C15ULL) >> 60];
+        return sets[(hash * 0x9E3779B97F4A7C15ULL) >> 60];
+    }
+
+    // `seed` is seedOf(style, width bits).
+    static Guess& guessFor(std::uint64_t seed, std::size_t place)
+    {
+        // Entries live as long as the thread's sets; a guess is checked in full before it answers.
+        thread_local std::array<Guess, 64> guesses;
+        return guesses[((seed + place) * 0x9E3779B97F4A7C15ULL) >> 58];
     }
 };
 

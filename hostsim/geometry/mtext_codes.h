@@ -127,6 +127,21 @@ inline constexpr std::array<Kind, 128> kKinds = [] {
 }();
 }  // namespace plain_detail
 
+// Where the paragraph after a plain one that ends at `end` (at most contents.size())
+// starts: past its break (\P, \N or a line feed), PlainParagraph::kNoNext at the end of
+// the contents; 0 where no break is there.
+inline std::size_t plainBreakAt(std::wstring_view contents, std::size_t end)
+{
+    const std::size_t n = contents.size();
+    if (end == n)
+        return PlainParagraph::kNoNext;
+    if (contents[end] == L'\n')
+        return end + 1;
+    if (contents[end] == L'\\' && end + 1 < n && (contents[end + 1] == L'P' || contents[end + 1] == L'N'))
+        return end + 2;
+    return 0;
+}
+
 // The paragraph of plain contents that starts at `start` (a paragraph's first character,
 // at most contents.size()), read up to its break; inline, as every first measure of a
 // paragraph reads its characters here. Its words are the stretches between its ' ', in
@@ -170,14 +185,8 @@ inline PlainParagraph readPlainParagraph(std::wstring_view contents, std::size_t
     PlainParagraph p;
     p.end = i;
     p.hash = h;
-    if (i == n)
-        p.next = PlainParagraph::kNoNext;
-    else if (c[i] == L'\n')
-        p.next = i + 1;
-    else if (c[i] == L'\\' && i + 1 < n && (c[i + 1] == L'P' || c[i + 1] == L'N'))
-        p.next = i + 2;
-    else
-        p.plain = false;
+    p.next = plainBreakAt(contents, i);
+    p.plain = p.next != 0;
     return p;
 }
 

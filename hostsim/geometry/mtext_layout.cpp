@@ -351,15 +351,29 @@ private:
         std::memcpy(&widthBits, &m_definedWidth, sizeof widthBits);
         const std::uint64_t seed = KeptLines::seedOf(style.id, widthBits);
         std::optional<KeptForReuse<PlainWords>::Lease> words;  // taken for the first paragraph not kept
-        for (std::size_t start = 0;;) {
-            const PlainParagraph read = readPlainParagraph(contents, start, seed);
-            if (!read.plain)
-                return false;
-            const KeptLines::Key key{style.id, widthBits, contents.substr(start, read.end - start), read.hash};
-            layPlainParagraph(style, key, words);
-            if (read.next == PlainParagraph::kNoNext)
+        for (std::size_t start = 0, place = 0;; ++place) {
+            // A paragraph whose lines were found at its place last is compared as it is
+            // read (see KeptParagraphs::findAt), with its break after it.
+            std::size_t next = 0;
+            const auto endsAfter = [&](std::size_t length) {
+                next = plainBreakAt(contents, start + length);
+                return next != 0;
+            };
+            if (const KeptLines::Lines* kept = KeptLines::findAt(style.id, widthBits, seed, place,
+                                                                 contents.data() + start, contents.size() - start,
+                                                                 endsAfter)) {
+                emitKept(*kept);
+            } else {
+                const PlainParagraph read = readPlainParagraph(contents, start, seed);
+                if (!read.plain)
+                    return false;
+                const KeptLines::Key key{style.id, widthBits, contents.substr(start, read.end - start), read.hash};
+                layPlainParagraph(style, key, place, words);
+                next = read.next;
+            }
+            if (next == PlainParagraph::kNoNext)
                 break;
-            start = read.next;
+            start = next;
         }
         if (words && (**words).chars.capacity() > kKeptCharsAtMost)
             **words = PlainWords{};
@@ -390,17 +404,13 @@ private:
     // kept per thread, by the style's number and its length (the run is spaces alone). A
     // short paragraph's lines are kept for the next layouts (see kept_paragraphs.h) and
     // placed as they were made, each line from the same indent.
-    void layPlainParagraph(const WordStyle& style, const KeptLines::Key& key,
+    void layPlainParagraph(const WordStyle& style, const KeptLines::Key& key, std::size_t place,
                            std::optional<KeptForReuse<PlainWords>::Lease>& words)
     {
         const MTextParagraph& paragraph = kPlainParagraph;
         if (key.keepable()) {
-            if (const KeptLines::Lines* kept = KeptLines::find(key)) {
-                double indent = paragraph.leftIndent + paragraph.firstIndent;
-                for (std::size_t i = 0; i < kept->count; ++i) {
-                    emitPlain(kept->lines[i], indent);
-                    indent = paragraph.leftIndent;
-                }
+            if (const KeptLines::Lines* kept = KeptLines::find(key, place)) {
+                emitKept(*kept);
                 return;
             }
         }
@@ -420,6 +430,17 @@ private:
         // Only a paragraph met before (see kept_paragraphs.h).
         if (key.keepable() && m_emitted.count <= KeptLines::kMostLines && KeptLines::metBefore(key))
             KeptLines::keep(key, m_emitted);
+    }
+
+    // A kept paragraph's lines, each from the indent it was made at.
+    void emitKept(const KeptLines::Lines& kept)
+    {
+        const MTextParagraph& paragraph = kPlainParagraph;
+        double indent = paragraph.leftIndent + paragraph.firstIndent;
+        for (std::size_t i = 0; i < kept.count; ++i) {
+            emitPlain(kept.lines[i], indent);
+            indent = paragraph.leftIndent;
+        }
     }
 
     // The paragraph's words (the stretches between its spaces) and runs of spaces, each

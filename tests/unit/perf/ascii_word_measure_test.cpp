@@ -138,4 +138,37 @@ TEST(AsciiWordMeasure, PlainParagraphsMeasureAsTheParsedLayout)
             }
 }
 
+// Paragraphs whose lines are found at their place in the contents, as they are read:
+// contents that begin as the ones found there do but go on (a longer word, a code or a
+// break of another kind after them, an end in the middle of a break), or differ in one
+// character, in between the ones found there, each answer as the parsed layout does.
+TEST(AsciiWordMeasure, ParagraphsFoundAtTheirPlaceAnswerAsTheParsedLayout)
+{
+    const qvsim::Font& font = fontNamed("DejaVuSans.ttf");
+    const std::wstring found = L"Level 1\\PArea 30 m2";
+    const std::vector<std::wstring> others = {
+        L"Level 12\\PArea 30 m2",  L"Level 1\\PArea 30 m2 and more", L"Level 1\\zArea 30 m2",
+        L"Level 1{\\H2x;big}",     L"Level 1\nArea 30 m2\\NLevel 1", L"Level 1",
+        L"Level 1\\",              L"Level 1\\P",                    L"Level 2\\PArea 30 m3",
+        L"Levxl 1\\PArea 30 m2",   L"Area 30 m2\\PLevel 1",          L"Level 1 \\PArea 30 m2",
+        L"Level 1\\PArea 30 m",    L"Level 1\\PArea 30 m2\\PArea 30 m2",
+    };
+    for (double width : {0.0, 16.0, 4.0}) {
+        const auto check = [&](const std::wstring& c) {
+            const qvsim::MTextLayout l = qvsim::layoutMText(font, c, 2.5, width, 1.0, 1.0, 0.0);
+            for (int i = 0; i < 3; ++i) {
+                const qvsim::MTextSize m = qvsim::measureMText(font, c, 2.5, width, 1.0, 1.0, 0.0);
+                EXPECT_EQ((Size{bitsOf(m.actualWidth), bitsOf(m.actualHeight)}),
+                          (Size{bitsOf(l.actualWidth), bitsOf(l.actualHeight)}))
+                    << qvsim::toUtf8(c) << " at width " << width << ", time " << i;
+            }
+        };
+        check(found);
+        for (const std::wstring& c : others) {
+            check(c);
+            check(found);
+        }
+    }
+}
+
 }  // namespace

@@ -115,10 +115,12 @@ inline std::size_t measureAsciiWord(const MeasuringStyle& m, AsciiRows& rows, co
 #endif
         for (end = 0; end < n; ++end) {
             const auto u = static_cast<std::uint32_t>(chars[end]);
-            if (u >= 128)
-                return 0;
-            if (u == ' ')
-                break;
+            if (u - 33 >= 95) {  // not a printable character below 128 but the space: told apart here
+                if (u == ' ')
+                    break;
+                if (u >= 128)
+                    return 0;
+            }
             const GlyphRow& r = rows.rows[u];
             if (!r.filled) {
                 missing = u;

@@ -86,7 +86,8 @@ public:
     // lines back at the same place of its paragraphs (a unit under a number), and those
     // are compared as they are read, with no hash. `endsAfter(length)` says whether the
     // paragraph ends after its first `length` characters, as the reader would end it: it
-    // is asked first, then the last characters, where such lines differ most (a number).
+    // is asked after the last characters are compared, where such lines differ most (a
+    // number).
     // Null when none is the paragraph (it is then looked for with find).
     template <class EndsAfter>
     static const Lines* findAt(std::uint64_t style, std::uint64_t widthBits, std::uint64_t seed, std::size_t place,
@@ -98,9 +99,8 @@ public:
             if (!e)
                 break;
             const std::size_t n = e->length;
-            if (n > available || !endsAfter(n) || e->style != style || e->widthBits != widthBits ||
-                (n >= kPerWord && wordAt(e->chars + n - kPerWord) != wordAt(chars + n - kPerWord)) ||
-                !sameChars(e->chars, chars, n))
+            if (n > available || (n >= kPerWord && wordAt(e->chars + n - kPerWord) != wordAt(chars + n - kPerWord)) ||
+                e->style != style || e->widthBits != widthBits || !endsAfter(n) || !sameChars(e->chars, chars, n))
                 continue;
             e->used = ++*e->clock;
             if (k != 0)

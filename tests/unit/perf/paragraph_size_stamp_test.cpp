@@ -91,10 +91,10 @@ protected:
     }
     // The size the way the module asks for it: width and height, twice each, through an
     // opened paragraph; the four answers agree.
-    SizeBits askedByTheModule()
+    SizeBits askedByTheModule(const char* handle = "30")
     {
         QvDbMText* m = nullptr;
-        EXPECT_EQ(qvdbOpenObject(m, idOf("30"), QvDb::kForRead), Qvhx::eOk);
+        EXPECT_EQ(qvdbOpenObject(m, idOf(handle), QvDb::kForRead), Qvhx::eOk);
         if (!m)
             return {};
         const SizeBits first = bitsOf(m->actualWidth(), m->actualHeight());
@@ -117,7 +117,8 @@ protected:
 
 // Each case changes one thing after the size was asked for (and kept); the size asked
 // then is the fresh one, and differs from the one before, so that a memo that missed the
-// change would be caught.
+// change would be caught. Another paragraph of the style is asked for in between, so
+// that the style is found again before the first paragraph's memo is met.
 TEST_F(ParagraphSizeStamp, EachThingTheSizeIsMeasuredFromChangedAloneGivesTheFreshSize)
 {
     using Step = std::function<void()>;
@@ -172,6 +173,8 @@ TEST_F(ParagraphSizeStamp, EachThingTheSizeIsMeasuredFromChangedAloneGivesTheFre
         EXPECT_EQ(before, freshSize(paragraph(), db())) << c.what << ", before";
         EXPECT_EQ(askedByTheModule(), before) << c.what << ", asked again";
         c.change();
+        const SizeBits other = askedByTheModule("31");
+        EXPECT_EQ(other, freshSize(qvsim::asMTextRecord(*qvsim::resolveObjectId(idOf("31"))), db())) << c.what;
         const SizeBits after = askedByTheModule();
         EXPECT_EQ(after, freshSize(paragraph(), db())) << c.what;
         EXPECT_NE(after, before) << c.what << ": the change changes nothing";

@@ -26,6 +26,7 @@
 #include "hostsim/geometry/fonts.h"
 #include "hostsim/geometry/mtext_layout.h"
 #include "tests/support/host_fixture.h"
+#include "tests/unit/limits/sanitized.h"
 
 namespace {
 
@@ -225,7 +226,11 @@ TEST_F(ParagraphSizeStamp, ParagraphsOfManyStylesAndTwoDrawingsInTurnEachAnswerT
 // telling the failure, and the paragraph finds its own font once the cause has passed.
 TEST_F(ParagraphSizeStamp, AFontGivenForThisTimeOnlyIsLookedUpAtEveryAsk)
 {
+    if (limits_test::kSanitized)
+        GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own to check memory";
     loadFixture("db_every_kind.json");
+    const MTextRecord& m = paragraph();
+    const qvsim::Database& d = db();
     qvsim::resetFontCache();
     qvsim::takeFontFailure();
     rlimit limit{};
@@ -243,7 +248,7 @@ TEST_F(ParagraphSizeStamp, AFontGivenForThisTimeOnlyIsLookedUpAtEveryAsk)
             held.push_back(fd);
         const int cause = errno;
         for (int i = 0; i < 2; ++i) {
-            standIn[i] = askedSize(paragraph(), db());
+            standIn[i] = askedSize(m, d);
             failures[i] = qvsim::takeFontFailure();
         }
         for (int fd : held)
@@ -255,9 +260,9 @@ TEST_F(ParagraphSizeStamp, AFontGivenForThisTimeOnlyIsLookedUpAtEveryAsk)
     EXPECT_NE(failures[0], "") << "the first ask told no failure";
     EXPECT_NE(failures[1], "") << "the second ask was answered without looking the font up";
     EXPECT_EQ(standIn[1], standIn[0]);
-    const SizeBits own = askedSize(paragraph(), db());
+    const SizeBits own = askedSize(m, d);
     EXPECT_EQ(qvsim::takeFontFailure(), "");
-    EXPECT_EQ(own, freshSize(paragraph(), db()));
+    EXPECT_EQ(own, freshSize(m, d));
     EXPECT_NE(own, standIn[0]) << "the stand-in measures as the style's own font";
 }
 

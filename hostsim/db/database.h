@@ -112,8 +112,9 @@ public:
     // ---- tables (case-insensitive names) ----
     std::vector<Layer>& layers() { return m_layers; }
     const std::vector<Layer>& layers() const { return m_layers; }
-    // The styles open to change: what was measured from them is checked again (the load,
-    // undo and tests write the table through this, straight after asking for it).
+    // The styles open to change: what was measured from them is checked again. The load,
+    // undo and tests write the table through this straight after asking for it; a
+    // reference kept and written through after a paragraph was measured is not seen.
     std::vector<TextStyle>& styles()
     {
         measureInputsMayChange();

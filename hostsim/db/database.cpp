@@ -111,6 +111,8 @@ bool parseHandle(std::string_view text, std::uint64_t& handle) { return parseHan
 
 Database::Database()
 {
+    // Its style table may stand where one that text was measured from stood before.
+    measureInputsMayChange();
     auto& all = databasesBySerial();
     m_serial = static_cast<std::uint32_t>(all.size());
     all.push_back(this);
@@ -156,6 +158,7 @@ int Database::addStyle(std::wstring_view name, std::string font, double widthFac
 {
     if (int i = findStyle(name); i >= 0)
         return i;
+    measureInputsMayChange();
     m_styles.push_back({internName(name), std::move(font), widthFactor, oblique, nullptr});
     return static_cast<int>(m_styles.size() - 1);
 }

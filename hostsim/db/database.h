@@ -40,6 +40,7 @@
 #include "host/qvdb.h"
 #include "hostsim/db/records.h"
 #include "hostsim/geometry/coords.h"
+#include "hostsim/geometry/font_registry.h"
 
 namespace qvsim {
 
@@ -51,6 +52,9 @@ struct Layer {
     ExtraFieldsPtr extra;
 };
 
+// A change of a style's font, width factor or oblique angle is a change of what text is
+// measured from (measureInputsMayChange): the table is written only through
+// Database::styles() and addStyle, which note it.
 struct TextStyle {
     NameRef name = nullptr;
     std::string font;  // a font file name (UTF-8), looked up beside the drawing first
@@ -72,6 +76,24 @@ struct AnnotationScale {
     double drawing = 1.0;
 };
 
+// The drawing file's folder (UTF-8; "" for a drawing never saved). Fonts are looked up
+// there first, so setting it is a change of what text is measured from.
+class DrawingFolder {
+public:
+    DrawingFolder& operator=(std::string folder)
+    {
+        measureInputsMayChange();
+        m_folder = std::move(folder);
+        return *this;
+    }
+    const std::string& str() const { return m_folder; }
+    operator const std::string&() const { return m_folder; }
+    friend bool operator==(const DrawingFolder& a, std::string_view b) { return a.m_folder == b; }
+
+private:
+    std::string m_folder;
+};
+
 struct UndoJournal;
 class Database;
 // Keeps an object's earlier state for the running command (hostsim/db/undo.h).
@@ -90,7 +112,14 @@ public:
     // ---- tables (case-insensitive names) ----
     std::vector<Layer>& layers() { return m_layers; }
     const std::vector<Layer>& layers() const { return m_layers; }
-    std::vector<TextStyle>& styles() { return m_styles; }
+    // The styles open to change: what was measured from them is checked again. The load,
+    // undo and tests write the table through this straight after asking for it; a
+    // reference kept and written through after a paragraph was measured is not seen.
+    std::vector<TextStyle>& styles()
+    {
+        measureInputsMayChange();
+        return m_styles;
+    }
     const std::vector<TextStyle>& styles() const { return m_styles; }
     std::vector<BlockDefinition>& blocks() { return m_blocks; }
     const std::vector<BlockDefinition>& blocks() const { return m_blocks; }
@@ -159,8 +188,8 @@ public:
     const AnnotationScale& annotationScale() const { return m_annotationScale; }
     // Drawing-saved system variables; which exist and their types belong to the command line.
     std::map<std::wstring, SysvarValue> sysvars;
-    // The drawing file's folder (UTF-8; "" for a drawing never saved): fonts are looked up there first.
-    std::string folder;
+    // The drawing file's folder: fonts are looked up there first.
+    DrawingFolder folder;
     // Unknown top-level members of the drawing file.
     ExtraFieldsPtr extra;
 

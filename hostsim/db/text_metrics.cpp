@@ -9,7 +9,7 @@ FontSpec fontSpecOf(NameRef style, const Database* db)
 {
     FontSpec spec;
     if (db) {
-        spec.drawingFolder = db->folder;
+        spec.drawingFolder = db->folder.str();
         if (const TextStyle* s = db->styleOf(style))
             spec.fontFile = s->font;
     }
@@ -64,39 +64,24 @@ TextLineBox measureTextRecord(const TextRecord& t, const Database* db)
 
 namespace {
 
-// What a paragraph's layout depends on besides the record's own fields: its style's
-// font, width factor and oblique angle, found with one look-up of the style.
-struct ParagraphStyle {
-    const Font* font;
-    double widthFactor = 1.0, oblique = 0.0;
-};
-
-ParagraphStyle paragraphStyleOf(const MTextRecord& m, const Database* db)
-{
-    const TextStyle* s = db ? db->styleOf(m.style) : nullptr;
-    ParagraphStyle style{&fontOfStyle(s, db)};
-    if (s) {
-        style.widthFactor = s->widthFactor;
-        style.oblique = s->oblique;
-    }
-    return style;
-}
-
+// The memo as the style it would be measured in now finds it: measured in that font, in
+// this generation of the font cache, with the record's sizes and the style's factors
+// (compared by value), and of contents of the same length (a change of them forgets it).
 bool memoHolds(const MTextSizeMemo& memo, const MTextRecord& m, const ParagraphStyle& style)
 {
-    return memo.font == style.font && memo.fontGeneration == fontCacheGeneration() &&
-           memo.textHeight == m.textHeight && memo.width == m.width && memo.lineSpacingFactor == m.lineSpacingFactor &&
-           memo.widthFactor == style.widthFactor && memo.oblique == style.oblique &&
-           memo.contentsLength == m.contents.size();
+    return memo.font == style.font && memo.textHeight == m.textHeight && memo.width == m.width &&
+           memo.lineSpacingFactor == m.lineSpacingFactor && memo.widthFactor == style.widthFactor &&
+           memo.oblique == style.oblique && memo.contentsLength == m.contents.size() &&
+           (memo.fontGeneration == style.serial || servedInThisFontGeneration(memo.fontGeneration));
 }
 
 void remember(const MTextRecord& m, const ParagraphStyle& style, double actualWidth, double actualHeight)
 {
-    m.sizeMemo = {style.font,     fontCacheGeneration(), m.textHeight,      m.width,     m.lineSpacingFactor,
-                  style.widthFactor, style.oblique,       m.contents.size(), actualWidth, actualHeight};
+    m.sizeMemo = {style.font,        style.serial,  m.textHeight,      m.width,     m.lineSpacingFactor,
+                  style.widthFactor, style.oblique, m.contents.size(), actualWidth, actualHeight};
 }
 
-std::string_view folderOf(const Database* db) { return db ? std::string_view(db->folder) : std::string_view(); }
+std::string_view folderOf(const Database* db) { return db ? std::string_view(db->folder.str()) : std::string_view(); }
 
 }  // namespace
 
@@ -104,17 +89,20 @@ std::string_view folderOf(const Database* db) { return db ? std::string_view(db-
 // would give it, and is kept for the commands that ask for it next.
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db)
 {
-    const ParagraphStyle style = paragraphStyleOf(m, db);
+    const ParagraphStyle style = paragraphStyleOf(m.style, db);
     MTextLayout layout = layoutMText(*style.font, m.contents, m.textHeight, m.width, m.lineSpacingFactor,
                                      style.widthFactor, style.oblique, folderOf(db));
     remember(m, style, layout.actualWidth, layout.actualHeight);
     return layout;
 }
 
-MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
+MTextSize mtextSizeMeasured(const MTextRecord& m, const Database* db)
 {
-    const ParagraphStyle style = paragraphStyleOf(m, db);
-    if (!memoHolds(m.sizeMemo, m, style)) {
+    const ParagraphStyle* kept = keptParagraphStyle(m.style, db);
+    const ParagraphStyle style = kept ? *kept : paragraphStyleOf(m.style, db);
+    if (memoHolds(m.sizeMemo, m, style)) {
+        m.sizeMemo.fontGeneration = style.serial;  // found again inline from now on
+    } else {
         const MTextSize size = measureMText(*style.font, m.contents, m.textHeight, m.width, m.lineSpacingFactor,
                                             style.widthFactor, style.oblique, folderOf(db));
         remember(m, style, size.actualWidth, size.actualHeight);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/paragraph_styles.h"
 #include "hostsim/db/records.h"
 #include "hostsim/geometry/font_registry.h"
 #include "hostsim/geometry/mtext_layout.h"
@@ -28,7 +29,7 @@ const Font& fontOfStyle(const TextStyle* style, const Database* db);
 [[gnu::always_inline]] inline const Font& lineFontOfStyle(const TextStyle* style, const Database* db)
 {
     const std::string_view file = style ? std::string_view(style->font) : std::string_view();
-    const std::string_view folder = db ? std::string_view(db->folder) : std::string_view();
+    const std::string_view folder = db ? std::string_view(db->folder.str()) : std::string_view();
     if (const Font* last = lastFontFound(file, folder))
         return *last;
     return findFont(file, folder);
@@ -104,6 +105,20 @@ TextLineStyle lineStyleOf(const TextRecord& t);
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db);
 // Its size alone, remembered in the record with what it was measured from, so that
 // asking again costs no layout until the contents, a size, the style or the font change.
-MTextSize mtextSizeOf(const MTextRecord& m, const Database* db);
+// The memo's fontGeneration holds the serial of the paragraph style it was measured in
+// (paragraph_styles.h), which tells the font cache's generation too.
+MTextSize mtextSizeMeasured(const MTextRecord& m, const Database* db);
+// The same inline while the memo holds for the style kept under the measure stamp, with
+// no look-up of the style or its font: the module asks a paragraph's width and height
+// twice each in a row.
+[[gnu::always_inline]] inline MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
+{
+    const MTextSizeMemo& memo = m.sizeMemo;
+    if (isParagraphStyleNow(memo.fontGeneration, m.style, db) && memo.textHeight == m.textHeight &&
+        memo.width == m.width && memo.lineSpacingFactor == m.lineSpacingFactor &&
+        memo.contentsLength == m.contents.size())
+        return {memo.actualWidth, memo.actualHeight};
+    return mtextSizeMeasured(m, db);
+}
 
 }  // namespace qvsim

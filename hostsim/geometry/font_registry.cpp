@@ -2,6 +2,7 @@
 // shipped fonts, the system's folders), faces by family with bold and italic, the
 // stand-in font, and the notes and failures the search gives.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@ namespace qvsim {
 namespace detail {
 LastFont g_lastFont;
 std::uint64_t g_fontGeneration = 1;
+std::atomic<std::uint64_t> g_measureStamp{0};
 }  // namespace detail
 
 namespace {
@@ -437,6 +439,20 @@ void resetFontCache()
 {
     registry().reset();
     ++detail::g_fontGeneration;
+    measureInputsMayChange();
+}
+
+std::uint64_t measureStamp()
+{
+    static std::atomic<std::uint64_t> given{0};
+    std::uint64_t now = detail::g_measureStamp.load(std::memory_order_relaxed);
+    if (now != 0)
+        return now;
+    // Of two threads asking at once, one gives the new stamp and both answer it.
+    const std::uint64_t next = given.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (detail::g_measureStamp.compare_exchange_strong(now, next, std::memory_order_relaxed))
+        return next;
+    return now;
 }
 
 std::uint64_t fontCacheGeneration() { return detail::g_fontGeneration; }

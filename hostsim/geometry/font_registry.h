@@ -1,6 +1,8 @@
-// The font the search found last, answered again inline for the same two names.
+// The font the search found last, answered again inline for the same two names; the
+// stamp of what text is measured from.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,5 +59,34 @@ extern std::uint64_t g_fontGeneration;
 
 // fontCacheGeneration(), with no call.
 [[gnu::always_inline]] inline std::uint64_t fontGenerationNow() { return detail::g_fontGeneration; }
+
+// ---- the stamp of what text is measured from ----
+// What a measure takes besides the text's own characters and sizes is the fonts and what
+// callers find them by and measure with (a drawing's text styles and folder). Work kept
+// with the stamp it was done under holds for as long as the stamp is the same, with no
+// look-up of names: a paragraph's size is asked for several times in a row.
+
+namespace detail {
+// 0 from the moment such an input may have changed until measureStamp is asked again.
+extern std::atomic<std::uint64_t> g_measureStamp;
+}  // namespace detail
+
+// Never 0, and never given again once it has moved: a reset of the font cache moves it,
+// and so does every measureInputsMayChange.
+std::uint64_t measureStamp();
+// The same inline while it has not moved since it was last asked; 0 when it has, which
+// no work was kept under.
+[[gnu::always_inline]] inline std::uint64_t measureStampNow()
+{
+    return detail::g_measureStamp.load(std::memory_order_relaxed);
+}
+// Called before anything that text is measured from may change. A plain store when the
+// stamp is not already 0, and none when it is: the threads of a load call it for every
+// look-up in the tables they read.
+[[gnu::always_inline]] inline void measureInputsMayChange()
+{
+    if (detail::g_measureStamp.load(std::memory_order_relaxed) != 0)
+        detail::g_measureStamp.store(0, std::memory_order_relaxed);
+}
 
 }  // namespace qvsim

@@ -21,11 +21,17 @@ namespace qvsim {
 
 namespace {
 
-// The concrete class of a wrapper: the interface class with its protected constructor opened.
+// The concrete class of a wrapper: the interface class with its protected constructor
+// opened, and its class kept with it (a module asks for it in every class test; a
+// descriptor never changes once made, and the word fits in the wrapper's allocation).
 template <class Api>
 class HostWrapper final : public Api {
 public:
-    explicit HostWrapper(QvDbImpObject* imp) : Api(imp) {}
+    explicit HostWrapper(QvDbImpObject* imp) : Api(imp), m_class(Api::desc()) {}
+    QvRxClass* isA() const override { return m_class; }
+
+private:
+    QvRxClass* const m_class;
 };
 
 // A kind the host does not model: a plain entity whose class is its type's name.
@@ -139,13 +145,20 @@ QvDbObjectId QvDbObject::objectId() const { return m_imp ? qvsim::objectIdOf(*m_
 namespace qvsim {
 namespace {
 
-// A close that is open by the database's rules (what QvDbObject::close checks last).
-Qvhx::ErrorStatus closeOpen(QvDbImpObject& rec)
+// The close of a database record that is open for write, or not open at all.
+[[gnu::noinline]] Qvhx::ErrorStatus closeWriterOrNone(QvDbImpObject& rec)
 {
     if (rec.id.open.writer)
         return endWriteOpen(rec);
-    if (rec.id.open.readers == 0)
-        return Qvhx::eWasNotOpenForRead;
+    return Qvhx::eWasNotOpenForRead;
+}
+
+// The close of a database record by the open's rules (what QvDbObject::close checks
+// last): a reader's, the most common, in place.
+Qvhx::ErrorStatus closeOpen(QvDbImpObject& rec)
+{
+    if (rec.id.open.writer || rec.id.open.readers == 0) [[unlikely]]
+        return closeWriterOrNone(rec);
     endReadOpen(rec);
     return Qvhx::eOk;
 }

@@ -171,15 +171,18 @@ bool isKnownClassOf(const QvDbImpObject& rec, const QvRxClass* cls)
 inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                      QvDb::OpenMode mode, bool openErased, bool classForm)
 {
-    const bool plainMode = mode == QvDb::kForRead || mode == QvDb::kForWrite;
-    QvDbImpObject* rec = detail::g_faultsActive || !plainMode ? nullptr : resolveObjectId(id);
-    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && !isKnownClassOf(*rec, cls)))
+    // A mode that is neither read nor write finds a record as any other, and then goes the
+    // whole way for its answer.
+    QvDbImpObject* rec = detail::g_faultsActive ? nullptr : resolveObjectId(id);
+    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && !isKnownClassOf(*rec, cls)) ||
+        rec->id.open.writer)
         return openFully(obj, id, cls, mode, openErased, classForm);
     OpenState& st = rec->id.open;
-    if (st.writer)
+    if (mode != QvDb::kForRead) {
+        if (mode == QvDb::kForWrite)
+            return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
         return openFully(obj, id, cls, mode, openErased, classForm);
-    if (mode == QvDb::kForWrite)
-        return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
+    }
     if (st.readers >= OpenState::kMaxReaders)
         return openFully(obj, id, cls, mode, openErased, classForm);
     ++st.readers;

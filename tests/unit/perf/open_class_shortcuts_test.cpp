@@ -327,6 +327,25 @@ TEST_F(OpenClassShortcuts, AClassFoundForOneKindIsNotTakenForAnother)
     expectNothingHeld();
 }
 
+// The wrapper of each kind answers its interface class, as the class's own isA does.
+TEST_F(OpenClassShortcuts, EveryWrapperAnswersItsKindsClass)
+{
+    for (const char* handle : {"1A", "20", "51", "30", "40", "50", "60"}) {
+        QvDbObject* obj = nullptr;
+        ASSERT_EQ(qvdbOpenObject(obj, idOf(handle), QvDb::kForRead), Qvhx::eOk);
+        const QvRxClass* want = qvsim::classForKind(qvsim::resolveObjectId(idOf(handle))->kind);
+        EXPECT_EQ(obj->isA(), want) << handle;
+        EXPECT_EQ(obj->isA(), obj->isA()) << handle;
+        EXPECT_TRUE(obj->isKindOf(want)) << handle;
+        obj->close();
+    }
+    QvDbObject* obj = nullptr;
+    ASSERT_EQ(qvdbOpenObject(obj, m_opaque, QvDb::kForRead), Qvhx::eOk);
+    EXPECT_EQ(obj->isA(), qvsim::opaqueClass(L"CIRCLE"));
+    obj->close();
+    expectNothingHeld();
+}
+
 // ---- closes ----
 
 // An object that names no record, as a module's own subclass can make one.

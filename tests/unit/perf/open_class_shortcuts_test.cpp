@@ -40,9 +40,10 @@ std::string nameOf(const QvRxClass* cls)
 
 // Every host class, and classes a module could make: a chain far deeper than any host
 // class, and enough siblings that some share a mark with a class they do not derive from.
+// Kept for the process, as descriptors are.
 std::vector<const QvRxClass*> classesToTry()
 {
-    static const std::vector<const QvRxClass*> all = [] {
+    static const auto* all = new std::vector<const QvRxClass*>([] {
         std::vector<const QvRxClass*> v = {QvRxObject::desc(),
                                            QvRxClass::desc(),
                                            QvDbObject::desc(),
@@ -66,8 +67,8 @@ std::vector<const QvRxClass*> classesToTry()
             v.push_back(new QvRxClass((L"SIBLING" + std::to_wstring(i)).c_str(), i % 2 ? QvDbMText::desc() : deep));
         v.push_back(new QvRxClass(L"ROOT", nullptr));
         return v;
-    }();
-    return all;
+    }());
+    return *all;
 }
 
 TEST(ClassTests, EveryPairAnswersAsTheWalkUpTheParents)

@@ -1,11 +1,11 @@
 // QvDbObject and QvDbEntity: identity, close, layer, transform and explode; the class
 // descriptors of every database class; the wrappers modules hold.
 #include <algorithm>
+#include <atomic>
 
 #include "host/qvdb.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/base/console.h"
-#include "hostsim/db/current_database.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/explode.h"
 #include "hostsim/db/object_access.h"
@@ -21,11 +21,17 @@ namespace qvsim {
 
 namespace {
 
-// The concrete class of a wrapper: the interface class with its protected constructor opened.
+// The concrete class of a wrapper: the interface class with its protected constructor
+// opened, and its class kept with it (a module asks for it in every class test; a
+// descriptor never changes once made, and the word fits in the wrapper's allocation).
 template <class Api>
 class HostWrapper final : public Api {
 public:
-    explicit HostWrapper(QvDbImpObject* imp) : Api(imp) {}
+    explicit HostWrapper(QvDbImpObject* imp) : Api(imp), m_class(Api::desc()) {}
+    QvRxClass* isA() const override { return m_class; }
+
+private:
+    QvRxClass* const m_class;
 };
 
 // A kind the host does not model: a plain entity whose class is its type's name.
@@ -61,8 +67,11 @@ QvDbObject* makeWrapper(QvDbImpObject* rec)
 
 QvRxClass* rtextClass()
 {
-    static QvRxClass* cls = new QvRxClass(L"RTEXT", QvDbEntity::desc());
-    return cls;
+    static constinit std::atomic<QvRxClass*> kept{nullptr};
+    return detail::keptRxClass(kept, [] {
+        static QvRxClass* const cls = new QvRxClass(L"RTEXT", QvDbEntity::desc());
+        return cls;
+    });
 }
 
 QvRxClass* classForKind(EntityKind kind)
@@ -93,11 +102,6 @@ QvDbEntity* makeFreeObject(std::unique_ptr<QvDbImpObject> record)
         return nullptr;
     record->id.db = nullptr;
     return static_cast<QvDbEntity*>(makeWrapper(record.release()));
-}
-
-const Database* measuringDatabase(const QvDbImpObject& record)
-{
-    return record.id.db ? record.id.db : currentDatabase();
 }
 
 }  // namespace qvsim
@@ -138,21 +142,50 @@ QVSIM_RX_CLASS(QvDbObject, QvRxObject::desc())
 
 QvDbObjectId QvDbObject::objectId() const { return m_imp ? qvsim::objectIdOf(*m_imp) : QvDbObjectId::kNull; }
 
+namespace qvsim {
+namespace {
+
+// The close of a database record that is open for write, or not open at all.
+[[gnu::noinline]] Qvhx::ErrorStatus closeWriterOrNone(QvDbImpObject& rec)
+{
+    if (rec.id.open.writer)
+        return endWriteOpen(rec);
+    return Qvhx::eWasNotOpenForRead;
+}
+
+// The close of a database record by the open's rules (what QvDbObject::close checks
+// last): a reader's, the most common, in place.
+Qvhx::ErrorStatus closeOpen(QvDbImpObject& rec)
+{
+    if (rec.id.open.writer || rec.id.open.readers == 0) [[unlikely]]
+        return closeWriterOrNone(rec);
+    endReadOpen(rec);
+    return Qvhx::eOk;
+}
+
+// Every rule of a close in its order: the armed fault, no record, no database, then the
+// open. Apart, so that a close of a drawing's object while no fault is armed or counted
+// (nearly every one) saves no registers.
+[[gnu::noinline]] Qvhx::ErrorStatus closeByEveryRule(QvDbObject& object)
+{
+    if (faultHit(Fault::Close))
+        return failedClose(object);
+    QvDbImpObject* rec = recordOrNull(&object);
+    if (!rec)
+        return Qvhx::eNullObjectPointer;
+    if (!rec->id.db)
+        return Qvhx::eNotInDatabase;
+    return closeOpen(*rec);
+}
+
+}  // namespace
+}  // namespace qvsim
+
 Qvhx::ErrorStatus QvDbObject::close()
 {
-    if (qvsim::faultHit(qvsim::Fault::Close))
-        return qvsim::failedClose(*this);
-    if (!m_imp)
-        return Qvhx::eNullObjectPointer;
-    if (!m_imp->id.db)
-        return Qvhx::eNotInDatabase;
-    if (!m_imp->id.open.isOpen())
-        return Qvhx::eWasNotOpenForRead;
-    if (m_imp->id.open.writer)
-        qvsim::endOpen(*m_imp);
-    else
-        qvsim::endReadOpen(*m_imp);
-    return Qvhx::eOk;
+    if (qvsim::detail::g_faultsActive || !m_imp || !m_imp->id.db) [[unlikely]]
+        return qvsim::closeByEveryRule(*this);
+    return qvsim::closeOpen(*m_imp);
 }
 
 bool QvDbObject::isReadEnabled() const
@@ -189,13 +222,16 @@ QvDbEntity::QvDbEntity(QvDbImpObject* imp) : QvDbObject(imp) {}
 
 QvRxClass* QvDbEntity::desc()
 {
-    static QvRxClass* cls = [] {
-        auto* c = new QvRxClass(L"QvDbEntity", QvDbObject::desc());
-        // Every entity answers the annotative protocol; registered once, with the class.
-        c->addX(QvDbAnnotativeObjectPE::desc(), new QvDbAnnotativeObjectPE);
-        return c;
-    }();
-    return cls;
+    static constinit std::atomic<QvRxClass*> kept{nullptr};
+    return qvsim::detail::keptRxClass(kept, [] {
+        static QvRxClass* const cls = [] {
+            auto* c = new QvRxClass(L"QvDbEntity", QvDbObject::desc());
+            // Every entity answers the annotative protocol; registered once, with the class.
+            c->addX(QvDbAnnotativeObjectPE::desc(), new QvDbAnnotativeObjectPE);
+            return c;
+        }();
+        return cls;
+    });
 }
 
 QvRxClass* QvDbEntity::isA() const { return QvDbEntity::desc(); }
@@ -227,12 +263,7 @@ Qvhx::ErrorStatus QvDbEntity::transformBy(const QvGeMatrix3d& xform)
         return Qvhx::eNotApplicable;
     if (!isWriteEnabled())
         return Qvhx::eNotOpenForWrite;
-    // The change is noted once it is made: nothing on the way reads the open state. It is
-    // open for write, so the change is noted in place (what beginChange does then).
-    if (Qvhx::ErrorStatus es = qvsim::transformIfAccepted(*m_imp, xform); es != Qvhx::eOk)
-        return es;
-    m_imp->id.open.changed = true;
-    return Qvhx::eOk;
+    return qvsim::transformOpenRecord(*m_imp, xform);
 }
 
 Qvhx::ErrorStatus QvDbEntity::explode(QvArray<QvDbEntity*>& entitySet) const

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/qvdb.h"
+#include "hostsim/db/current_database.h"
 #include "hostsim/db/records.h"
 
 namespace qvsim {
@@ -24,11 +25,18 @@ QvDbEntity* makeFreeObject(std::unique_ptr<QvDbImpObject> record);
 // on eOk the change is noted (with `relayout`, the text's points are settled at close).
 Qvhx::ErrorStatus beginChange(const QvDbObject* object, bool relayout);
 // The database an object's measures are taken in: its own, or the current one for an
-// object in no database. Null when there is none.
-const Database* measuringDatabase(const QvDbImpObject& record);
+// object in no database. Null when there is none. Inline: a paragraph's size asks for it
+// each time.
+inline const Database* measuringDatabase(const QvDbImpObject& record)
+{
+    return record.id.db ? record.id.db : currentDatabase();
+}
 
 // Ends one open of a database record; the writer's close commits its change.
 void endOpen(QvDbImpObject& record);
+// The writer's end of endOpen, for a database record open for write: eOk, so that a close
+// can end with it.
+Qvhx::ErrorStatus endWriteOpen(QvDbImpObject& record);
 
 }  // namespace qvsim
 

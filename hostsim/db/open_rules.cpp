@@ -1,5 +1,8 @@
 // Opening and closing objects, as a real host enforces it: readers, one writer, erased
 // objects, locked layers, class checks; each refusal with its own status.
+#include <cstddef>
+#include <cstdint>
+
 #include "host/qvdb.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/change_guard.h"
@@ -20,6 +23,15 @@ namespace {
 // The entity class, once an open has asked for a class (the quick open below compares
 // with it; null until then).
 const QvRxClass* g_entityClass = nullptr;
+
+// For each kind, the class other than the entity class that an open found its class to
+// derive from last (null until then): a module asks for a paragraph as a paragraph as
+// often as for an entity. Only the kind's own class or one of its parents is ever kept,
+// host classes that live as long as the process, so a kept pointer never comes to name
+// another class. Indexed by every value the kind's byte can hold.
+const QvRxClass* g_derivedClassOfKind[256] = {};
+
+std::size_t kindIndex(EntityKind kind) { return static_cast<std::uint8_t>(kind); }
 
 bool isOnLockedLayer(const QvDbImpObject& rec)
 {
@@ -47,7 +59,12 @@ bool isOfClass(const QvDbImpObject& rec, const QvRxClass* cls)
 {
     if (!g_entityClass)
         g_entityClass = QvDbEntity::desc();
-    return cls == g_entityClass || classForKind(rec.kind)->isDerivedFrom(cls);
+    if (cls == g_entityClass)
+        return true;
+    if (!classForKind(rec.kind)->isDerivedFrom(cls))
+        return false;
+    g_derivedClassOfKind[kindIndex(rec.kind)] = cls;
+    return true;
 }
 
 // The fault of an open in `mode` (openFault), told apart with no call.
@@ -140,22 +157,32 @@ Qvhx::ErrorStatus openRecord(QvDbObject*& obj, QvDbObjectId id, const QvRxClass*
     return openFully(obj, id, cls, QvDb::kForWrite, openErased, classForm);
 }
 
-// The opens most calls make: of a record that has its wrapper, with no class or the
-// entity class asked for, while no fault is armed or counted. They answer what openFully
-// answers, and every other open goes there; one for read makes no call, and so saves no
-// registers.
+// Whether the class form's class is one the record's class was found to derive from
+// before: the entity class, or the one kept for its kind. False for a null class.
+bool isKnownClassOf(const QvDbImpObject& rec, const QvRxClass* cls)
+{
+    return cls && (cls == g_entityClass || cls == g_derivedClassOfKind[kindIndex(rec.kind)]);
+}
+
+// The opens most calls make: of a record that has its wrapper, with no class or a class
+// it was found to derive from before, while no fault is armed or counted. They answer
+// what openFully answers, and every other open goes there; one for read makes no call,
+// and so saves no registers.
 inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const QvRxClass* cls,
                                      QvDb::OpenMode mode, bool openErased, bool classForm)
 {
-    const bool plainMode = mode == QvDb::kForRead || mode == QvDb::kForWrite;
-    QvDbImpObject* rec = detail::g_faultsActive || !plainMode ? nullptr : resolveObjectId(id);
-    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && (!cls || cls != g_entityClass)))
+    // A mode that is neither read nor write finds a record as any other, and then goes the
+    // whole way for its answer.
+    QvDbImpObject* rec = detail::g_faultsActive ? nullptr : resolveObjectId(id);
+    if (!rec || (rec->erased && !openErased) || !rec->id.wrapper || (classForm && !isKnownClassOf(*rec, cls)) ||
+        rec->id.open.writer)
         return openFully(obj, id, cls, mode, openErased, classForm);
     OpenState& st = rec->id.open;
-    if (st.writer)
+    if (mode != QvDb::kForRead) {
+        if (mode == QvDb::kForWrite)
+            return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
         return openFully(obj, id, cls, mode, openErased, classForm);
-    if (mode == QvDb::kForWrite)
-        return openForWriteQuickly(obj, *rec, id, cls, openErased, classForm);
+    }
     if (st.readers >= OpenState::kMaxReaders)
         return openFully(obj, id, cls, mode, openErased, classForm);
     ++st.readers;
@@ -165,8 +192,10 @@ inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const Qv
     return Qvhx::eOk;
 }
 
+}  // namespace
+
 // The end of an open for write: apart from a reader's end, which then makes no call.
-[[gnu::noinline]] void endWriteOpen(QvDbImpObject& rec)
+[[gnu::noinline]] Qvhx::ErrorStatus endWriteOpen(QvDbImpObject& rec)
 {
     OpenState& st = rec.id.open;
     if (st.changed && st.relayout && isSingleLineText(rec.kind))
@@ -181,17 +210,18 @@ inline Qvhx::ErrorStatus openQuickly(QvDbObject*& obj, QvDbObjectId id, const Qv
         journalObjectClosed(*rec.id.db, rec);  // keeps only the fields that changed
     --accounting().openObjects;
     --rec.id.db->openCount;
+    return Qvhx::eOk;
 }
-
-}  // namespace
 
 void endOpen(QvDbImpObject& rec)
 {
     OpenState& st = rec.id.open;
     if (!st.isOpen() || !rec.id.db)
         return;
-    if (st.writer)
-        return endWriteOpen(rec);
+    if (st.writer) {
+        endWriteOpen(rec);
+        return;
+    }
     endReadOpen(rec);
 }
 

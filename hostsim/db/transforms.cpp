@@ -348,6 +348,15 @@ Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d&
     return es;
 }
 
+Qvhx::ErrorStatus transformOpenRecord(QvDbImpObject& record, const QvGeMatrix3d& m)
+{
+    // Noted once the change is made: nothing on the way reads the open state.
+    const Qvhx::ErrorStatus es = transformIfAccepted(record, m);
+    if (es == Qvhx::eOk)
+        record.id.open.changed = true;
+    return es;
+}
+
 QvGeMatrix3d blockTransformOf(const InsertRecord& b, const Database* db)
 {
     QvGePoint3d base;

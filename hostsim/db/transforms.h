@@ -19,6 +19,9 @@ void transformRecord(QvDbImpObject& record, const QvGeMatrix3d& m);
 // checkTransform, then transformRecord when it accepts: the same answer and the same
 // record, with a text's scale or move worked out once.
 Qvhx::ErrorStatus transformIfAccepted(QvDbImpObject& record, const QvGeMatrix3d& m);
+// transformIfAccepted of a record open for write, whose change is then noted in place
+// (what beginChange notes for it): a transformBy ends with it.
+Qvhx::ErrorStatus transformOpenRecord(QvDbImpObject& record, const QvGeMatrix3d& m);
 
 // The direction of a rotation angle in an entity's own system, in world coordinates,
 // and back: the angle of a world direction in the system of `normal`.

@@ -31,6 +31,7 @@
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/query.h"
 #include "hostsim/db/records.h"

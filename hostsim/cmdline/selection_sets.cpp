@@ -11,6 +11,7 @@
 #include "host/qved.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"
 #include "hostsim/progress/progress.h"

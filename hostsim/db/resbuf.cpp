@@ -9,6 +9,7 @@
 
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/resbuf_nodes.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/faults/faults.h"
 
 // A build for counting instructions under valgrind sets QVHX_HAVE_MEMCHECK=0, so the

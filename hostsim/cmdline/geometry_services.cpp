@@ -16,6 +16,7 @@
 #include "host/qved.h"
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/text_metrics.h"
 #include "hostsim/geometry/coords.h"
@@ -144,8 +145,18 @@ QvGeMatrix3d toWorldMatrix(const SystemKey& key)
 // the two pairs used last in line, before any call; the host runs on one thread.
 // A code that no short node holds: the code of a pair whose second system is no code's.
 constexpr std::int32_t kNotACode = 0x10000;
+// A UCS stamp no drawing gives (they count up from 1, and no drawing is 0): the pair is
+// named by no nodes yet.
+constexpr std::uint64_t kNoNodes = ~std::uint64_t{0};
 
 struct KeptMatrix {
+    // The two short nodes that named this pair last, each as its 16 bytes from its code on
+    // (the code, the bytes after it, the first eight of its value, which hold the code of
+    // a short node whole), and the UCS stamp then: nodes of the same bytes, under the same
+    // stamp, name the same two systems, whatever their spare bytes hold. A module makes
+    // the same two nodes for every point it translates.
+    alignas(16) std::uint64_t byNodes[4] = {};
+    std::uint64_t byNodesStamp = kNoNodes;
     SystemKey from{kNoSystem, {}, nullptr}, to{kNoSystem, {}, nullptr};
     QvGeMatrix3d m;
     bool identity = false;  // m is the identity to the bit (see translateByIdentity)
@@ -179,6 +190,7 @@ KeptMatrix* g_otherKept = &g_kept[1];
         found = g_nextKept;
         g_nextKept = (g_nextKept + 1) % kKeptMatrices;
         KeptMatrix& e = g_kept[found];
+        e.byNodesStamp = kNoNodes;
         e.from = from;
         e.to = to;
         e.m = toWorldMatrix(to).inverse() * toWorldMatrix(from);
@@ -610,6 +622,57 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
     return namesSystem(node, kept.to);
 }
 
+// The UCS stamp a key of the UCS holds now (0 with no drawing), which a pair named by
+// nodes is kept under.
+[[gnu::always_inline]] inline std::uint64_t ucsStampNow()
+{
+    const Database* db = currentDatabase();
+    return db ? db->ucsStamp() : 0;
+}
+
+static_assert(offsetof(resbuf, restype) == sizeof(void*) && offsetof(resbuf, resval) == 16 &&
+                  sizeof(resbuf) >= 32,
+              "a node's 16 bytes from its code on are its code word and its value's first eight");
+inline const char* codeBytesOf(const resbuf* node)
+{
+    return reinterpret_cast<const char*>(node) + offsetof(resbuf, restype);
+}
+
+// True when the two nodes are, byte for byte from their codes on, the ones that named the
+// kept pair last, under the stamp it was kept under: one comparison for the two, with none
+// of a node's fields taken apart.
+[[gnu::always_inline]] inline bool namedByNodes(const KeptMatrix& kept, const resbuf* from, const resbuf* to,
+                                                std::uint64_t stamp)
+{
+    if (kept.byNodesStamp != stamp)
+        return false;
+#if defined(__SSE2__)
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codeBytesOf(from)));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codeBytesOf(to)));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(f, _mm_load_si128(reinterpret_cast<const __m128i*>(&kept.byNodes[0]))),
+                                       _mm_cmpeq_epi8(t, _mm_load_si128(reinterpret_cast<const __m128i*>(&kept.byNodes[2]))));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    std::uint64_t w[4];
+    std::memcpy(&w[0], codeBytesOf(from), 2 * sizeof(std::uint64_t));
+    std::memcpy(&w[2], codeBytesOf(to), 2 * sizeof(std::uint64_t));
+    return ((w[0] ^ kept.byNodes[0]) | (w[1] ^ kept.byNodes[1]) | (w[2] ^ kept.byNodes[2]) |
+            (w[3] ^ kept.byNodes[3])) == 0;
+#endif
+}
+
+// After a translation through `kept` named by these nodes: two short nodes are noted for
+// the next, whose bytes then name the same systems (a short node's system is its type and
+// its code, both within the bytes noted, and the UCS's stamp).
+inline void noteNodes(KeptMatrix& kept, const resbuf* from, const resbuf* to)
+{
+    if (from->restype != TypeShort || to->restype != TypeShort)
+        return;
+    std::memcpy(&kept.byNodes[0], codeBytesOf(from), 2 * sizeof(std::uint64_t));
+    std::memcpy(&kept.byNodes[2], codeBytesOf(to), 2 * sizeof(std::uint64_t));
+    kept.byNodesStamp = ucsStampNow();
+}
+
 // Out of line, so that the identity's path does not pay for the general sums' setting up;
 // it answers the call's status, so that it is reached with a jump and no frame.
 [[gnu::noinline]] int applyKept(const QvGeMatrix3d& m, const QvGePoint3d& point, QvGePoint3d& result)
@@ -629,7 +692,45 @@ int boxOfAnyList(const resbuf* entity, QvGePoint3d& lowerLeft, QvGePoint3d& uppe
     if (!systemOf(from, fromSystem) || !systemOf(to, toSystem))
         return ResultError;
     applyTranslation(keptMatrix(fromSystem, toSystem), point, displacement, result);
+    noteNodes(*g_lastKept, from, to);  // keptMatrix made the pair the one used last
     return ResultNormal;
+}
+
+// A point through a kept pair.
+[[gnu::always_inline]] inline int translateByKept(const KeptMatrix& kept, const QvGePoint3d& point, QvGePoint3d& result)
+{
+    // A drawing in the world's own system with texts in its plane makes every pair the
+    // identity.
+    if (kept.identity && translateByIdentity(point, result))
+        return ResultNormal;
+    return applyKept(kept.m, point, result);
+}
+
+// The one of the two pairs used last that the nodes name, found by their systems' keys
+// (the first system given by anything, an entity most often), made the pair used last;
+// null when neither is.
+[[gnu::always_inline]] inline KeptMatrix* keptPairNamed(const resbuf* from, const resbuf* to)
+{
+    KeptMatrix* kept = keptFrom(from);
+    if (!kept || !namesSecondSystem(to, *kept))
+        return nullptr;
+    if (KeptMatrix* last = g_lastKept; kept != last) {
+        g_otherKept = last;
+        g_lastKept = kept;
+    }
+    return kept;
+}
+
+// A point from a short node that names neither of the two pairs used last as the nodes
+// that named it did: once the systems are found, these nodes are noted for the next.
+[[gnu::noinline]] int translateByNewNodes(const QvGePoint3d& point, const resbuf* from, const resbuf* to,
+                                          QvGePoint3d& result)
+{
+    KeptMatrix* kept = keptPairNamed(from, to);
+    if (!kept)
+        return translateAnyPair(point, from, to, 0, result);
+    noteNodes(*kept, from, to);
+    return translateByKept(*kept, point, result);
 }
 
 }  // namespace
@@ -644,18 +745,24 @@ int qvedTrans(const QvGePoint3d& point, const resbuf* from, const resbuf* to, in
     using namespace qvsim;
     // A displacement (which the commands never ask for) finds its kept matrix the whole
     // way, which answers the same matrix: the points' path then holds one value fewer.
-    if (detail::g_faultsActive || displacement) [[unlikely]]
+    if ((static_cast<int>(detail::g_faultsActive) | displacement) != 0) [[unlikely]]
         return translateAnyPair(point, from, to, displacement, result);
-    KeptMatrix* kept = keptFrom(from);
-    if (!kept || !namesSecondSystem(to, *kept))
+    if (!from || !to)
         return translateAnyPair(point, from, to, 0, result);
-    if (KeptMatrix* last = g_lastKept; kept != last) {
-        g_otherKept = last;
-        g_lastKept = kept;
+    // Two systems named by short codes (the world, the UCS): the nodes that named one of
+    // the two pairs used last, byte for byte, name it again.
+    if (from->restype == TypeShort) {
+        const std::uint64_t stamp = ucsStampNow();
+        if (const KeptMatrix* last = g_lastKept; namedByNodes(*last, from, to, stamp)) [[likely]]
+            return translateByKept(*last, point, result);
+        KeptMatrix* other = g_otherKept;
+        if (!namedByNodes(*other, from, to, stamp))
+            return translateByNewNodes(point, from, to, result);
+        g_otherKept = g_lastKept;
+        g_lastKept = other;
+        return translateByKept(*other, point, result);
     }
-    // A drawing in the world's own system with texts in its plane makes every pair the
-    // identity.
-    if (kept->identity && translateByIdentity(point, result))
-        return ResultNormal;
-    return applyKept(kept->m, point, result);
+    if (KeptMatrix* kept = keptPairNamed(from, to))
+        return translateByKept(*kept, point, result);
+    return translateAnyPair(point, from, to, 0, result);
 }

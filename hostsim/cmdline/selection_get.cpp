@@ -31,6 +31,7 @@
 #include "hostsim/cmdline/transcript.h"
 #include "hostsim/docs/documents.h"
 #include "hostsim/db/database.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/query.h"
 #include "hostsim/db/records.h"
@@ -131,15 +132,18 @@ struct Selection {
             entityNameOf(objectIdAt(db, 0), first);
             expectRecordsOf(members, db, {first[0], first[1]}, members.size() + db.modelSpace().size());
         }
-        std::size_t done = 0;
-        const std::vector<std::uint32_t>& all = db.modelSpace();
-        for (std::uint32_t index : all) {
-            progressAt(++done);
+        // Nothing the walk does changes the drawing: its model space is read from where it
+        // lies, not again through the drawing for every record.
+        const std::uint32_t* all = db.modelSpace().data();
+        const std::size_t count = db.modelSpace().size();
+        for (std::size_t done = 1; done <= count; ++done) {
+            const std::uint32_t index = all[done - 1];
+            progressAt(done);
             if ((done & 0xFF) == 0 && interruptRequested())
                 break;  // the prompt cancels: see promptLoop
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
             // In a large drawing each record is a wait for memory: ask a few ahead.
-            if (done + kAhead <= all.size())
+            if (done + kAhead <= count)
                 prefetchState(db.object(all[done + kAhead - 1]));
 #endif
             // A record of the drawing's table is named by its place there and belongs

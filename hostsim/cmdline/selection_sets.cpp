@@ -11,6 +11,7 @@
 #include "host/qved.h"
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/object_ids.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/records.h"
 #include "hostsim/faults/faults.h"
 #include "hostsim/progress/progress.h"
@@ -109,17 +110,39 @@ void noteWalk(std::int64_t id, const EntitySet& set, std::int32_t index, std::si
 {
     constexpr std::size_t kRecordAhead = 8, kWrapperAhead = 4;
 #if defined(__GNUC__) && !defined(QVHX_NO_PREFETCH)
+    auto prefetchRecord = [](const QvDbImpObject* ahead) {
+        if (ahead) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->id);
+        }
+    };
+    auto prefetchWrapper = [](const QvDbImpObject* near) {
+        if (near)
+            __builtin_prefetch(near->id.wrapper);
+    };
+    if (index + kRecordAhead < count) [[likely]] {
+        // The two are most often records of one drawing (their ids' upper words the
+        // same): its table is found once for both, as resolveObjectId finds it for each.
+        const auto ahead = static_cast<std::uint64_t>(members[index + kRecordAhead].a);
+        const auto near = static_cast<std::uint64_t>(members[index + kWrapperAhead].a);
+        const auto upper = static_cast<std::uint32_t>(ahead >> 32);
+        if (upper == static_cast<std::uint32_t>(near >> 32)) {
+            static_assert(idbits::kIndexBits - 32 == 8, "the index's upper bits are the low byte of the upper word");
+            const Database* db = (upper & 0xFFu) ? nullptr : databaseBySerial(upper >> 8);
+            if (db) {
+                prefetchRecord(db->object(static_cast<std::uint32_t>(ahead)));
+                prefetchWrapper(db->object(static_cast<std::uint32_t>(near)));
+            }
+            return;
+        }
+    }
     auto record = [&](std::size_t i) -> const QvDbImpObject* {
         if (i >= count)
             return nullptr;
         return resolveObjectId(QvDbObjectId(static_cast<std::uint64_t>(members[i].a)));
     };
-    if (const QvDbImpObject* ahead = record(index + kRecordAhead)) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->id);
-    }
-    if (const QvDbImpObject* near = record(index + kWrapperAhead))
-        __builtin_prefetch(near->id.wrapper);
+    prefetchRecord(record(index + kRecordAhead));
+    prefetchWrapper(record(index + kWrapperAhead));
 #else
     (void)members;
     (void)count;
@@ -508,18 +531,19 @@ namespace {
     if ((id ^ kSetMark) != set[1] || result[0] != id || result[1] != set[1])
         return addAnyWay(name, set, result);
     Recent& r = g_recent;
-    if (id == r.previousFrom)
-        return addAnyWay(name, set, result);
+    // A found set's id is never 0, the id of an entry cleared (whose set is null).
+    EntitySet* target = nullptr;
     std::uint8_t slot = 0;
-    if (!(r.found[0].set && r.found[0].id == id)) {
-        if (!(r.found[1].set && r.found[1].id == id))
-            return addAnyWay(name, set, result);
+    if (r.found[0].id == id) {
+        target = r.found[0].set;
+    } else if (r.found[1].id == id) {
+        target = r.found[1].set;
         slot = 1;
     }
-    if (!namesEntity(name))
+    if (!target || id == r.previousFrom || !namesEntity(name))
         return addAnyWay(name, set, result);
     r.latest = slot;
-    if (r.found[slot].set->addInPlace({name[0], name[1]}) == EntitySet::InPlace::Unsettled)
+    if (target->addInPlace({name[0], name[1]}) == EntitySet::InPlace::Unsettled)
         return addAnyWay(name, set, result);
     return ResultNormal;
 }

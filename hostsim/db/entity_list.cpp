@@ -13,6 +13,7 @@
 #include "host/qvdb.h"
 #include "hostsim/db/database.h"
 #include "hostsim/db/kept_own_system.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/db/object_ids.h"
 #include "hostsim/db/resbuf_nodes.h"
 #include "hostsim/db/transforms.h"

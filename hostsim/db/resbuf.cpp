@@ -9,6 +9,7 @@
 
 #include "hostsim/base/accounting.h"
 #include "hostsim/db/resbuf_nodes.h"
+#include "hostsim/db/near_globals.h"
 #include "hostsim/faults/faults.h"
 
 // A build for counting instructions under valgrind sets QVHX_HAVE_MEMCHECK=0, so the
@@ -159,6 +160,49 @@ void giveList(resbuf* head, resbuf* last)
 
 namespace {
 
+// The nodes of one-node lists of a short or a name released as qvutNewRb made them (the
+// link null, the code word the code's, its spare bytes zero), kept apart for the next
+// node of their code: a module makes and releases two for every point it translates.
+// Handed out again, such a node needs its value zeroed, nothing more. They are chained
+// through their values' first word, which a node handed out has zero. None is kept under
+// AddressSanitizer (every node is its own allocation) or valgrind (a released node is
+// marked): the lists then stay empty, and an empty list is the test that sends a node the
+// general way.
+struct ReadyNodes {
+    resbuf* shortCodes = nullptr;  // TypeShort
+    resbuf* names = nullptr;       // TypeEntityName
+};
+constinit ReadyNodes g_ready{};
+#if !defined(__SANITIZE_ADDRESS__)
+
+inline resbuf* readyLinkOf(const resbuf* n)
+{
+    resbuf* link;
+    std::memcpy(&link, &n->resval, sizeof link);
+    return link;
+}
+
+// A ready node of the list, its value zeroed and counted; null when the list is empty.
+[[gnu::always_inline]] inline resbuf* takeReady(resbuf*& ready)
+{
+    resbuf* n = ready;
+    if (!n) [[unlikely]]
+        return nullptr;
+    ready = readyLinkOf(n);
+    std::memset(&n->resval, 0, sizeof n->resval);
+    ++accounting().resbufNodes;
+    return n;
+}
+
+// A released node as qvutNewRb made it back onto its code's list.
+[[gnu::always_inline]] inline void keepReady(resbuf*& ready, resbuf* n)
+{
+    std::memcpy(&n->resval, &ready, sizeof ready);
+    ready = n;
+    --accounting().resbufNodes;
+}
+#endif
+
 // A node just taken made ready for its caller: zeroed, its code set, counted.
 inline resbuf* readyNode(resbuf* n, int code)
 {
@@ -176,8 +220,19 @@ inline resbuf* readyNode(resbuf* n, int code)
 resbuf* newResbufNode(int code)
 {
     // The two codes of a coordinate system's one-node list (two for every translation a
-    // module asks for) are known, and stored as they are.
-    if (code != TypeShort && code != TypeEntityName) {
+    // module asks for) are known, and stored as they are; most often a node of the code
+    // made before and released as it was made is ready.
+    if (code == TypeShort) {
+#if !defined(__SANITIZE_ADDRESS__)
+        if (resbuf* n = takeReady(g_ready.shortCodes)) [[likely]]
+            return n;
+#endif
+    } else if (code == TypeEntityName) {
+#if !defined(__SANITIZE_ADDRESS__)
+        if (resbuf* n = takeReady(g_ready.names)) [[likely]]
+            return n;
+#endif
+    } else {
         if (resValueKind(code) == ResValueKind::Unknown)
             return nullptr;
         // Group 0 handed over as its own type code is stored as the group itself.
@@ -410,6 +465,21 @@ bool ownsHeapString(resbuf* n)
     return ResultNormal;
 }
 
+// A one-node list of a short or a name as qvutNewRb made it: kept ready for the next node
+// of its code, but under AddressSanitizer or valgrind, where it goes back as any node.
+[[gnu::always_inline]] inline int releaseCodeNode(resbuf* node, [[maybe_unused]] resbuf*& ready)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    if (!qvsim::g_underValgrind) [[likely]] {
+        qvsim::keepReady(ready, node);
+        return ResultNormal;
+    }
+#endif
+    qvsim::giveList(node, node);
+    --qvsim::accounting().resbufNodes;
+    return ResultNormal;
+}
+
 }  // namespace
 
 // Most lists hold no string on the heap: one walk finds the last node and the count,
@@ -451,10 +521,11 @@ int qvutRelRb(resbuf* list)
     // qvutNewRb wrote, the bytes after the code zero, in one comparison each; a node
     // whose spare bytes were written goes the way of any list, which answers the same.
     const std::uint64_t word = qvsim::detail::codeWordOf(list);
-    if (!list->rbnext && (word == qvsim::detail::codeWord(TypeShort) || word == qvsim::detail::codeWord(TypeEntityName))) {
-        qvsim::giveList(list, list);
-        --qvsim::accounting().resbufNodes;
-        return ResultNormal;
+    if (!list->rbnext) {
+        if (word == qvsim::detail::codeWord(TypeShort))
+            return releaseCodeNode(list, qvsim::g_ready.shortCodes);
+        if (word == qvsim::detail::codeWord(TypeEntityName))
+            return releaseCodeNode(list, qvsim::g_ready.names);
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // Most often the entity list made last, which its shape knows best.

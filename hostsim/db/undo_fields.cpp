@@ -13,7 +13,7 @@ namespace {
 template <class T>
 constexpr bool kPlain = std::is_trivially_copyable_v<T>;
 
-std::uint32_t readU32(const std::vector<std::byte>& in, std::size_t at)
+std::uint32_t readU32(const JournalBytes& in, std::size_t at)
 {
     std::uint32_t v = 0;
     std::memcpy(&v, in.data() + at, sizeof v);
@@ -152,20 +152,25 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
         asTextRecord(target).boxMemo = TextBoxMemo{};
 }
 
-// A single-line text's fields in the order of forEachStateField, each with its bit known
-// when the host is compiled: commands change thousands of texts in a row, and the walk
-// through the visitor paid a running field number and a shift for every field, and a
-// call for every string.
-template <bool kWithText>
-std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord& b, std::byte* out,
-                           std::uint32_t& mask)
-{
-    auto field = [&](const auto& x, const auto& y, unsigned bit) {
+// Writes each field that differs as it is found, by its bit in forEachStateField's order.
+struct FieldWriter {
+    UndoJournal& j;
+    std::byte* out;
+    std::uint32_t mask = 0;
+    template <class T>
+    [[gnu::always_inline]] void operator()(const T& x, const T& y, unsigned bit)
+    {
         if (!sameValue(x, y)) {
             mask |= 1u << bit;
             out = recordValue(j, x, out);
         }
-    };
+    }
+};
+
+// The fields every kind has, bits 0 to 6.
+[[gnu::always_inline]] inline void baseDifferences(FieldWriter& field, const QvDbImpObject& a,
+                                                   const QvDbImpObject& b)
+{
     field(a.erased, b.erased, 0);
     field(a.annotative, b.annotative, 1);
     field(a.owner, b.owner, 2);
@@ -173,6 +178,16 @@ std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord
     field(a.layer, b.layer, 4);
     field(a.normal, b.normal, 5);
     field(a.extra, b.extra, 6);
+}
+
+// A single-line text's fields in the order of forEachStateField, each with its bit known
+// when the host is compiled: commands change thousands of texts in a row, and the walk
+// through the visitor paid a running field number and a shift for every field, and a
+// call for every string.
+template <bool kWithText>
+void textDifferences(FieldWriter& field, const TextRecord& a, const TextRecord& b)
+{
+    baseDifferences(field, a, b);
     field(a.position, b.position, 7);
     field(a.alignment, b.alignment, 8);
     field(a.height, b.height, 9);
@@ -192,13 +207,25 @@ std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord
         field(a.tag, b.tag, 20);
     if (!a.prompt.empty() || !b.prompt.empty())
         field(a.prompt, b.prompt, 21);
-    return out;
 }
 
-// The same fields copied; a shared pointer or an empty string that is the same already
-// is left as it is (no count taken and given back, nothing let go).
-template <bool kWithText>
-void copyTextState(TextRecord& to, const TextRecord& from)
+// The same written out for a paragraph, which a command moves or sets again as often.
+void mtextDifferences(FieldWriter& field, const MTextRecord& a, const MTextRecord& b)
+{
+    baseDifferences(field, a, b);
+    field(a.location, b.location, 7);
+    field(a.direction, b.direction, 8);
+    field(a.width, b.width, 9);
+    field(a.textHeight, b.textHeight, 10);
+    field(a.lineSpacingFactor, b.lineSpacingFactor, 11);
+    field(a.attachment, b.attachment, 12);
+    field(a.style, b.style, 13);
+    field(a.contents, b.contents, 14);
+}
+
+// The fields every kind has copied; a shared pointer that is the same already is left as
+// it is (no count taken and given back).
+[[gnu::always_inline]] inline void copyBaseState(QvDbImpObject& to, const QvDbImpObject& from)
 {
     to.erased = from.erased;
     to.annotative = from.annotative;
@@ -208,6 +235,14 @@ void copyTextState(TextRecord& to, const TextRecord& from)
     to.normal = from.normal;
     if (to.extra != from.extra)
         to.extra = from.extra;
+}
+
+// A text's fields copied; an empty string that is the same already is left as it is
+// (nothing let go).
+template <bool kWithText>
+void copyTextState(TextRecord& to, const TextRecord& from)
+{
+    copyBaseState(to, from);
     to.position = from.position;
     to.alignment = from.alignment;
     to.height = from.height;
@@ -228,6 +263,19 @@ void copyTextState(TextRecord& to, const TextRecord& from)
         to.prompt = from.prompt;
 }
 
+void copyMTextState(MTextRecord& to, const MTextRecord& from)
+{
+    copyBaseState(to, from);
+    to.location = from.location;
+    to.direction = from.direction;
+    to.width = from.width;
+    to.textHeight = from.textHeight;
+    to.lineSpacingFactor = from.lineSpacingFactor;
+    to.attachment = from.attachment;
+    to.style = from.style;
+    to.contents = from.contents;
+}
+
 }  // namespace
 
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
@@ -235,6 +283,8 @@ void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
     copy.kind = record.kind;
     if (isSingleLineText(record.kind))
         return copyTextState<true>(asTextRecord(copy), asTextRecord(record));
+    if (record.kind == EntityKind::MText)
+        return copyMTextState(asMTextRecord(copy), asMTextRecord(record));
     forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
 }
 
@@ -246,13 +296,22 @@ void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record)
 
 namespace {
 
-// One entry: the index, the mask and the values, appended whole.
-void appendEntry(UndoJournal& j, std::uint32_t index, std::byte* entry, std::byte* out, std::uint32_t mask)
+// Room for the largest entry, written in place after the index and the mask.
+FieldWriter entryWriter(UndoJournal& j)
 {
+    return FieldWriter{j, j.changes.room(kMostEntryBytes) + 2 * sizeof(std::uint32_t)};
+}
+
+// Keeps the entry the writer has written, when a field differed.
+[[gnu::always_inline]] inline void keepEntry(UndoJournal& j, std::uint32_t index, const FieldWriter& w)
+{
+    if (w.mask == 0)
+        return;
+    std::byte* entry = j.changes.end();
     std::memcpy(entry, &index, sizeof index);
-    std::memcpy(entry + sizeof index, &mask, sizeof mask);
+    std::memcpy(entry + sizeof index, &w.mask, sizeof w.mask);
     const std::size_t start = j.changes.size();
-    j.changes.insert(j.changes.end(), entry, out);
+    j.changes.keep(static_cast<std::size_t>(w.out - entry));
     j.entryStarts.push_back(start);
 }
 
@@ -263,12 +322,9 @@ void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbIm
 {
     if (earlier.kind != now.kind)
         return;
-    std::byte entry[kMostEntryBytes];
-    std::uint32_t mask = 0;
-    std::byte* out = textDifferences<false>(j, asTextRecord(earlier), asTextRecord(now),
-                                            entry + sizeof index + sizeof(std::uint32_t), mask);
-    if (mask != 0)
-        appendEntry(j, index, entry, out, mask);
+    FieldWriter w = entryWriter(j);
+    textDifferences<false>(w, asTextRecord(earlier), asTextRecord(now));
+    keepEntry(j, index, w);
 }
 
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
@@ -276,27 +332,22 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
 {
     if (earlier.kind != now.kind)
         return;
-    // One pass: each field that differs is written as it is found, after room for the
-    // index and the mask, and the entry is appended whole.
-    std::byte entry[kMostEntryBytes];
-    std::byte* out = entry + sizeof index + sizeof(std::uint32_t);
-    std::uint32_t mask = 0;
+    // One pass: each field that differs is written as it is found, in place after room for
+    // the index and the mask, and kept if any did.
+    FieldWriter w = entryWriter(j);
     if (isSingleLineText(now.kind)) {
-        out = textDifferences<true>(j, asTextRecord(earlier), asTextRecord(now), out, mask);
+        textDifferences<true>(w, asTextRecord(earlier), asTextRecord(now));
+    } else if (now.kind == EntityKind::MText) {
+        mtextDifferences(w, asMTextRecord(earlier), asMTextRecord(now));
     } else {
-        int field = 0;
+        unsigned field = 0;
         forEachStateField(now.kind, [&](const auto& a, const auto& b) {
             using T = std::remove_cvref_t<decltype(a)>;
             static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
-            if (!sameValue(a, b)) {
-                mask |= 1u << field;
-                out = recordValue(j, a, out);
-            }
-            ++field;
+            w(a, b, field++);
         }, earlier, now);
     }
-    if (mask != 0)
-        appendEntry(j, index, entry, out, mask);
+    keepEntry(j, index, w);
 }
 
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/journal_bytes.h"
 
 namespace qvsim {
 
@@ -46,7 +47,7 @@ struct UndoJournal {
     // Field changes, in the order recorded. Each entry: record index (u32), field mask
     // (u32, bit n = the nth field of forEachStateField), then each field's value: plain
     // values as their bytes, others as a u32 index into the side tables below.
-    std::vector<std::byte> changes;
+    JournalBytes changes;
     std::vector<std::size_t> entryStarts;  // where each entry begins in `changes`
     std::vector<std::wstring> texts;
     std::vector<ExtraFieldsPtr> extras;

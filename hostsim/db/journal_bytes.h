@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace qvsim {
 
@@ -63,18 +65,27 @@ public:
     }
 
 private:
-    // Doubles, as a vector does, so that a command's entries are copied a few times at most.
+    struct Free {
+        void operator()(std::byte* p) const { std::free(p); }
+    };
+    // Doubles, as a vector does, so that a command's entries are moved a few times at most;
+    // by realloc, which moves a large buffer's pages rather than copying its bytes.
     void grow(std::size_t need) { reallocate(need > 2 * m_capacity ? need : 2 * m_capacity); }
     void reallocate(std::size_t capacity)
     {
-        std::unique_ptr<std::byte[]> bytes(capacity ? new std::byte[capacity] : nullptr);
-        if (m_size)
-            std::memcpy(bytes.get(), m_bytes.get(), m_size);
-        m_bytes = std::move(bytes);
+        if (capacity == 0) {
+            m_bytes.reset();
+        } else {
+            void* bytes = std::realloc(m_bytes.get(), capacity);
+            if (!bytes)
+                throw std::bad_alloc();
+            (void)m_bytes.release();
+            m_bytes.reset(static_cast<std::byte*>(bytes));
+        }
         m_capacity = capacity;
     }
 
-    std::unique_ptr<std::byte[]> m_bytes;
+    std::unique_ptr<std::byte, Free> m_bytes;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/journal_entry.h"
 #include "hostsim/db/undo_journal.h"
 
 namespace qvsim {
@@ -117,10 +118,15 @@ void swapWideState(DrawingWideState& w, Database& db)
         earlier = it->second.get();
     }
     if (QvDbImpObject* now = db.object(index)) {
-        if (it == j.pending.end() && !j.latest.textCopied)
-            journalDifferencesButText(j, index, *earlier, *now);
-        else
+        // The kinds a command changes by the thousand are compared here, with no call.
+        if (earlier->kind != now->kind) {
+        } else if (it == j.pending.end() && !j.latest.textCopied) {
+            journal::textEntry<false>(j, index, asTextRecord(*earlier), asTextRecord(*now));
+        } else if (now->kind == EntityKind::MText) {
+            journal::mtextEntry(j, index, asMTextRecord(*earlier), asMTextRecord(*now));
+        } else {
             journalDifferences(j, index, *earlier, *now);
+        }
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
     if (it == j.pending.end())
@@ -147,11 +153,19 @@ void swapWideState(DrawingWideState& w, Database& db)
 // only once a change of it is announced.
 [[gnu::always_inline]] inline void keepLatestState(UndoJournal::HeldCopy& latest, const QvDbImpObject& record)
 {
-    if (latest.copy && isSingleLineText(record.kind)) {
+    if (latest.copy) {
+        // A record's class follows from its kind (newRecord): the storage of a paragraph or
+        // a text takes another of its class with no call. Each kind's copy is inline.
         QvDbImpObject& held = *latest.copy;
-        if (typeid(held) == typeid(record)) {
-            copyStateFieldsButText(held, record);
+        if (isSingleLineText(record.kind) && isSingleLineText(held.kind)) {
+            held.kind = record.kind;
+            journal::copyTextState<false>(asTextRecord(held), asTextRecord(record));
             latest.textCopied = false;
+            return;
+        }
+        if (record.kind == EntityKind::MText && held.kind == EntityKind::MText) {
+            journal::copyMTextState(asMTextRecord(held), asMTextRecord(record));
+            latest.textCopied = true;
             return;
         }
     }

@@ -115,19 +115,10 @@ struct UndoJournal {
 // what journalDifferences compares, and nothing else (no handle, no measure memo).
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record);
 
-// The same but a single-line text's own text, for `copy` a TextRecord: what a held copy
-// takes while nothing has announced a change of the text.
-void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record);
-
 // Encodes the fields in which `now` differs from `earlier` (same record kind) as one
 // entry; nothing when they are the same. Numbers compare by their bits.
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
                         const QvDbImpObject& now);
-// The same for single-line texts whose own text is known to be the same (no change of it
-// was announced since `earlier` was copied without it).
-void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
-                               const QvDbImpObject& now);
-
 // Swaps the values of every entry with the drawing's: latest entry first for undo,
 // first entry first for redo.
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst);

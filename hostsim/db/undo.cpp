@@ -288,25 +288,48 @@ void journalBeforeChange(Database& db, QvDbImpObject& record)
     record.id.journaledIn = j->serial;
 }
 
+namespace {
+
+// Older history gives way as the running command grows, a megabyte at a time.
+[[gnu::noinline]] void trimWhileRecording(Database& db, UndoJournal& j)
+{
+    j.trimmedAt = j.runningBytes();
+    trimHistory(db.undoState());
+}
+
+bool trimIsDue(const UndoJournal& j) { return j.runningBytes() >= j.trimmedAt + (std::size_t{1} << 20); }
+
+// A close other than of the copy held apart with nothing else waiting.
+[[gnu::noinline]] void closedWithOthersWaiting(Database& db, UndoJournal& j, std::uint32_t index)
+{
+    if (!j.holdsCopyOf(index))
+        return;  // added by the command: nothing earlier to compare with
+    // Its copy waits for the next object opened for write, or the command's end; one
+    // closed earlier that still waits is compacted now.
+    if (j.waiting != UndoJournal::kNoneWaiting && j.waiting != index)
+        settlePending(j, db, j.waiting);
+    j.waiting = index;
+    if (trimIsDue(j))
+        trimWhileRecording(db, j);
+}
+
+}  // namespace
+
 void journalObjectClosed(Database& db, QvDbImpObject& record)
 {
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
         return;
-    if (j->waiting == record.id.index)
+    const std::uint32_t index = record.id.index;
+    if (j->waiting == index)
         return;  // closed again, and nothing was compacted or copied since: as it was left
-    if (!j->holdsCopyOf(record.id.index))
-        return;  // added by the command: nothing earlier to compare with
-    // Its copy waits for the next object opened for write, or the command's end; one
-    // closed earlier that still waits is compacted now.
-    if (j->waiting != UndoJournal::kNoneWaiting && j->waiting != record.id.index)
-        settlePending(*j, db, j->waiting);
-    j->waiting = record.id.index;
-    // Older history gives way as the running command grows, a megabyte at a time.
-    if (j->runningBytes() >= j->trimmedAt + (std::size_t{1} << 20)) {
-        j->trimmedAt = j->runningBytes();
-        trimHistory(db.undoState());
-    }
+    // The close after nearly every open for write: of the copy held apart, nothing waiting.
+    // Apart from the rest, so that it saves no registers.
+    if (j->waiting != UndoJournal::kNoneWaiting || !j->latest.held || j->latest.index != index)
+        return closedWithOthersWaiting(db, *j, index);
+    j->waiting = index;
+    if (trimIsDue(*j))
+        trimWhileRecording(db, *j);
 }
 
 void journalTextWillChange(Database& db, QvDbImpObject& record)

@@ -35,7 +35,7 @@ public:
 
     // At least `n` writable bytes after the last one kept, which `keep` then counts in.
     // Inline while the room is there, as it nearly always is.
-    std::byte* room(std::size_t n)
+    [[gnu::always_inline]] std::byte* room(std::size_t n)
     {
         if (m_capacity - m_size < n)
             grow(m_size + n);

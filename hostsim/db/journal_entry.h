@@ -106,6 +106,26 @@ struct FieldWriter {
     }
 };
 
+// A walk's fields numbered from `bit` on, in the order they come.
+struct NumberedFields {
+    FieldWriter& field;
+    unsigned bit;
+    template <class T>
+    [[gnu::always_inline]] void operator()(const T& x, const T& y)
+    {
+        field(x, y, bit++);
+    }
+};
+
+// A walk's fields copied.
+struct Assign {
+    template <class T>
+    [[gnu::always_inline]] void operator()(T& x, const T& y) const
+    {
+        x = y;
+    }
+};
+
 // The fields every kind has, bits 0 to 6.
 [[gnu::always_inline]] inline void baseDifferences(FieldWriter& field, const QvDbImpObject& a,
                                                    const QvDbImpObject& b)
@@ -149,12 +169,15 @@ template <bool kWithText>
 }
 
 // The same for a paragraph, which a command moves or sets again as often: its own fields
-// walked with no switch, their bits known when the host is compiled.
+// walked with no switch, their bits known when the host is compiled. Its contents only
+// when the earlier copy holds them.
+template <bool kWithContents>
 [[gnu::always_inline]] inline void mtextDifferences(FieldWriter& field, const MTextRecord& a, const MTextRecord& b)
 {
     baseDifferences(field, a, b);
-    unsigned bit = kFirstKindField;
-    forEachMTextField([&](const auto& x, const auto& y) { field(x, y, bit++); }, a, b);
+    forEachMTextFieldButContents(NumberedFields{field, kFirstKindField}, a, b);
+    if constexpr (kWithContents)
+        field(a.contents, b.contents, kMTextContentsField);
 }
 
 // The fields every kind has copied; a shared pointer that is the same already is left as
@@ -197,10 +220,13 @@ template <bool kWithText>
         to.prompt = from.prompt;
 }
 
+template <bool kWithContents>
 [[gnu::always_inline]] inline void copyMTextState(MTextRecord& to, const MTextRecord& from)
 {
     copyBaseState(to, from);
-    forEachMTextField([](auto& x, const auto& y) { x = y; }, to, from);
+    forEachMTextFieldButContents(Assign{}, to, from);
+    if constexpr (kWithContents)
+        to.contents = from.contents;
 }
 
 // Room for the largest entry, written in place after the index and the mask.
@@ -232,11 +258,12 @@ template <bool kWithText>
     keepEntry(j, index, w);
 }
 
+template <bool kWithContents>
 [[gnu::always_inline]] inline void mtextEntry(UndoJournal& j, std::uint32_t index, const MTextRecord& earlier,
                                               const MTextRecord& now)
 {
     FieldWriter w = entryWriter(j);
-    mtextDifferences(w, earlier, now);
+    mtextDifferences<kWithContents>(w, earlier, now);
     keepEntry(j, index, w);
 }
 

@@ -12,9 +12,10 @@
 namespace qvsim {
 
 // A paragraph's own fields, after the ones every kind has: what the journal's written-out
-// compare and copy of a paragraph walk, in forEachStateField's order.
+// compare and copy of a paragraph walk, in forEachStateField's order. Its contents come
+// last, apart, for a copy that leaves them out.
 template <class F, class... R>
-[[gnu::always_inline]] inline void forEachMTextField(F&& f, R&... m)
+[[gnu::always_inline]] inline void forEachMTextFieldButContents(F&& f, R&... m)
 {
     f(m.location...);
     f(m.direction...);
@@ -23,11 +24,18 @@ template <class F, class... R>
     f(m.lineSpacingFactor...);
     f(m.attachment...);
     f(m.style...);
+}
+
+template <class F, class... R>
+[[gnu::always_inline]] inline void forEachMTextField(F&& f, R&... m)
+{
+    forEachMTextFieldButContents(f, m...);
     f(m.contents...);
 }
 
-// The number of the first field after the ones every kind has.
+// The number of the first field after the ones every kind has, and of a paragraph's contents.
 inline constexpr unsigned kFirstKindField = 7;
+inline constexpr unsigned kMTextContentsField = 14;
 
 // Calls f(field...) with the same field of each record, for every state field of the
 // kind. All records must be of `kind`. Field order is fixed: undo journals number

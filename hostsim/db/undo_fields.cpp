@@ -30,7 +30,9 @@ void swapValue(UndoJournal& j, std::size_t at, T& live)
         std::memcpy(&held, j.changes.data() + at, sizeof(T));
         std::memcpy(j.changes.data() + at, &live, sizeof(T));
         live = held;
-    } else if constexpr (std::is_same_v<T, RareText>) {
+    } else if constexpr (std::is_same_v<T, RareText> || std::is_same_v<T, ParagraphContents>) {
+        // By assignment: a paragraph's contents change only so (the swap of a std::wstring
+        // would pass its announcement by).
         std::wstring& held = j.texts[readU32(j.changes, at)];
         std::wstring now = live;
         live = std::move(held);
@@ -91,7 +93,7 @@ void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
     if (isSingleLineText(record.kind))
         return copyTextState<true>(asTextRecord(copy), asTextRecord(record));
     if (record.kind == EntityKind::MText)
-        return copyMTextState(asMTextRecord(copy), asMTextRecord(record));
+        return copyMTextState<true>(asMTextRecord(copy), asMTextRecord(record));
     forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
 }
 
@@ -106,7 +108,7 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
     if (isSingleLineText(now.kind)) {
         textDifferences<true>(w, asTextRecord(earlier), asTextRecord(now));
     } else if (now.kind == EntityKind::MText) {
-        mtextDifferences(w, asMTextRecord(earlier), asMTextRecord(now));
+        mtextDifferences<true>(w, asMTextRecord(earlier), asMTextRecord(now));
     } else {
         unsigned field = 0;
         forEachStateField(now.kind, [&](const auto& a, const auto& b) {

@@ -71,12 +71,13 @@ struct UndoJournal {
     // that a copy costs an assignment, not an allocation of the copy and its strings.
     // Together the two hold the objects whose earlier state waits to be compacted.
     // A single-line text's own text is copied only once something is about to write it
-    // (journalTextWillChange): a command seldom changes the characters of the thousands of
-    // texts it moves, and their copy and compare were a third of the journal's work.
+    // (journalTextWillChange), and a paragraph's contents likewise (ParagraphContents,
+    // records.h): a command seldom changes the characters of the thousands of texts it
+    // moves, and their copy and compare were a third of the journal's work.
     struct HeldCopy {
         std::uint32_t index = 0;
         bool held = false;                    // false: `copy` is only storage for reuse
-        bool textCopied = true;               // false: a text's characters are not in `copy`
+        bool charactersCopied = true;         // false: the text's or contents' are not in `copy`
         std::unique_ptr<QvDbImpObject> copy;  // null until the first object is copied
     };
     HeldCopy latest;
@@ -109,6 +110,12 @@ struct UndoJournal {
                heldCopies() * 512;
     }
     std::size_t trimmedAt = 0;
+
+    UndoJournal() = default;
+    UndoJournal(const UndoJournal&) = delete;
+    UndoJournal& operator=(const UndoJournal&) = delete;
+    // Lets go of the paragraph contents it left out of its copy (g_contentsLeftOut), if any.
+    ~UndoJournal();
 };
 
 // Gives `copy` (a record of the same class) the state fields of `record` and its kind:

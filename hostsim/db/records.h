@@ -225,11 +225,12 @@ class ParagraphContents : public std::wstring {
 public:
     ParagraphContents() = default;
     ParagraphContents(const ParagraphContents&) = default;  // a new record's: nothing to announce
-    ParagraphContents(ParagraphContents&&) = default;
+    // A move empties the contents moved from: that is announced too.
+    ParagraphContents(ParagraphContents&& s) : std::wstring(std::move(s.willChange())) {}
     ~ParagraphContents() = default;
 
     ParagraphContents& operator=(const ParagraphContents& s) { return assigned(s); }
-    ParagraphContents& operator=(ParagraphContents&& s) { return assigned(std::move(s)); }
+    ParagraphContents& operator=(ParagraphContents&& s) { return assigned(std::move(s.willChange())); }
     ParagraphContents& operator=(const std::wstring& s) { return assigned(s); }
     ParagraphContents& operator=(std::wstring&& s) { return assigned(std::move(s)); }
     ParagraphContents& operator=(const wchar_t* s) { return assigned(s); }
@@ -258,11 +259,16 @@ public:
     template <class A> void operator+=(A&&) = delete;
 
 private:
-    template <class S>
-    ParagraphContents& assigned(S&& s)
+    ParagraphContents& willChange()
     {
         if (g_contentsLeftOut.contents.load(std::memory_order_relaxed) == this) [[unlikely]]
             contentsWillChange(*this);
+        return *this;
+    }
+    template <class S>
+    ParagraphContents& assigned(S&& s)
+    {
+        willChange();
         std::wstring::operator=(std::forward<S>(s));
         return *this;
     }

@@ -133,6 +133,7 @@ TEST_F(JournalParagraphCopy, EveryWayOfChangingAParagraphIsJournaledAsAWholeCopy
          true},
         {"scaled, which rewrites the height in its contents",
          [](F& f) {
+             ASSERT_EQ(f.contentsOf("31"), std::wstring(kTallContents));
              f.transformed("31", kDouble);
              EXPECT_NE(f.contentsOf("31"), std::wstring(kTallContents));
          },
@@ -226,8 +227,11 @@ TEST_F(JournalParagraphCopy, EveryWayOfChangingAParagraphIsJournaledAsAWholeCopy
                 ASSERT_EQ(before.count(index), 1u);
                 qvsim::journalDifferences(want, index, *before[index], *db().object(index));
             }
-            ASSERT_EQ(got.changes.size(), want.changes.size());
-            EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
+            // Not fatal: every case runs, and each that differs says so.
+            EXPECT_EQ(got.changes.size(), want.changes.size());
+            if (got.changes.size() == want.changes.size()) {
+                EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
+            }
             EXPECT_EQ(got.texts, want.texts);
         }
         for (int round = 0; round < 2; ++round) {

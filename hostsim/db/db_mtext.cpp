@@ -119,10 +119,12 @@ Qvhx::ErrorStatus QvDbMText::setContents(const wchar_t* text)
 {
     if (!text)
         return Qvhx::eInvalidInput;
-    const Qvhx::ErrorStatus es = change(this, &MTextRecord::contents, std::wstring(text));
-    if (es == Qvhx::eOk)
-        rec(this).sizeMemo = {};  // the size was the old contents'
-    return es;
+    std::wstring value(text);
+    if (Qvhx::ErrorStatus es = qvsim::beginChange(this, false); es != Qvhx::eOk)
+        return es;
+    rec(this).contents = std::move(value);  // announced to the undo journal by the assignment
+    rec(this).sizeMemo = {};                // the size was the old contents'
+    return Qvhx::eOk;
 }
 
 const wchar_t* QvDbMText::textStyleName() const { return rec(this).style ? rec(this).style->c_str() : L""; }

@@ -11,6 +11,32 @@
 
 namespace qvsim {
 
+// A paragraph's own fields, after the ones every kind has: what the journal's written-out
+// compare and copy of a paragraph walk, in forEachStateField's order. Its contents come
+// last, apart, for a copy that leaves them out.
+template <class F, class... R>
+[[gnu::always_inline]] inline void forEachMTextFieldButContents(F&& f, R&... m)
+{
+    f(m.location...);
+    f(m.direction...);
+    f(m.width...);
+    f(m.textHeight...);
+    f(m.lineSpacingFactor...);
+    f(m.attachment...);
+    f(m.style...);
+}
+
+template <class F, class... R>
+[[gnu::always_inline]] inline void forEachMTextField(F&& f, R&... m)
+{
+    forEachMTextFieldButContents(f, m...);
+    f(m.contents...);
+}
+
+// The number of the first field after the ones every kind has, and of a paragraph's contents.
+inline constexpr unsigned kFirstKindField = 7;
+inline constexpr unsigned kMTextContentsField = 14;
+
 // Calls f(field...) with the same field of each record, for every state field of the
 // kind. All records must be of `kind`. Field order is fixed: undo journals number
 // fields by their place in it (at most 32 per kind).
@@ -44,16 +70,7 @@ void forEachStateField(EntityKind kind, F&& f, R&... r)
         f(asTextRecord(r).tag...);
         f(asTextRecord(r).prompt...);
         break;
-    case EntityKind::MText:
-        f(asMTextRecord(r).location...);
-        f(asMTextRecord(r).direction...);
-        f(asMTextRecord(r).width...);
-        f(asMTextRecord(r).textHeight...);
-        f(asMTextRecord(r).lineSpacingFactor...);
-        f(asMTextRecord(r).attachment...);
-        f(asMTextRecord(r).style...);
-        f(asMTextRecord(r).contents...);
-        break;
+    case EntityKind::MText: forEachMTextField(f, asMTextRecord(r)...); break;
     case EntityKind::RText:
         f(asRTextRecord(r).position...);
         f(asRTextRecord(r).height...);

@@ -5,6 +5,7 @@
 // and the open state). Copying a record copies the state only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -200,6 +201,80 @@ struct MTextSizeMemo {
     double actualWidth = 0.0, actualHeight = 0.0;
 };
 
+struct UndoJournal;
+class ParagraphContents;
+
+// The one paragraph's contents, in the process, whose characters the running command's
+// undo journal has not copied (undo.cpp), with that journal; null when none.
+struct ContentsLeftOut {
+    std::atomic<const ParagraphContents*> contents{nullptr};
+    std::atomic<UndoJournal*> journal{nullptr};
+};
+extern ContentsLeftOut g_contentsLeftOut;
+// Called by an assignment to the contents left out before it writes: the journal takes
+// their characters then (undo.cpp).
+void contentsWillChange(const ParagraphContents& contents);
+
+// A paragraph's contents: read as a std::wstring, changed only by assignment, and each
+// assignment announced first. The undo journal's copy of a paragraph leaves the characters
+// out until one is (a command seldom changes the contents of the thousands of paragraphs it
+// moves, and their copy and compare were a fifth of the journal's work); the string's other
+// ways of changing are hidden, so that none goes past the announcement. The same size as a
+// std::wstring.
+class ParagraphContents : public std::wstring {
+public:
+    ParagraphContents() = default;
+    ParagraphContents(const ParagraphContents&) = default;  // a new record's: nothing to announce
+    // A move empties the contents moved from: that is announced too.
+    ParagraphContents(ParagraphContents&& s) : std::wstring(std::move(s.willChange())) {}
+    ~ParagraphContents() = default;
+
+    ParagraphContents& operator=(const ParagraphContents& s) { return assigned(s); }
+    ParagraphContents& operator=(ParagraphContents&& s) { return assigned(std::move(s.willChange())); }
+    ParagraphContents& operator=(const std::wstring& s) { return assigned(s); }
+    ParagraphContents& operator=(std::wstring&& s) { return assigned(std::move(s)); }
+    ParagraphContents& operator=(const wchar_t* s) { return assigned(s); }
+
+    // Reading only.
+    const_iterator begin() const { return std::wstring::begin(); }
+    const_iterator end() const { return std::wstring::end(); }
+    const_reverse_iterator rbegin() const { return std::wstring::rbegin(); }
+    const_reverse_iterator rend() const { return std::wstring::rend(); }
+    const wchar_t& operator[](size_type i) const { return std::wstring::operator[](i); }
+    const wchar_t& at(size_type i) const { return std::wstring::at(i); }
+    const wchar_t& front() const { return std::wstring::front(); }
+    const wchar_t& back() const { return std::wstring::back(); }
+    const wchar_t* data() const { return std::wstring::data(); }
+
+    template <class... A> void append(A&&...) = delete;
+    template <class... A> void assign(A&&...) = delete;
+    template <class... A> void insert(A&&...) = delete;
+    template <class... A> void erase(A&&...) = delete;
+    template <class... A> void replace(A&&...) = delete;
+    template <class... A> void clear(A&&...) = delete;
+    template <class... A> void resize(A&&...) = delete;
+    template <class... A> void push_back(A&&...) = delete;
+    template <class... A> void pop_back(A&&...) = delete;
+    template <class... A> void swap(A&&...) = delete;
+    template <class A> void operator+=(A&&) = delete;
+
+private:
+    ParagraphContents& willChange()
+    {
+        if (g_contentsLeftOut.contents.load(std::memory_order_relaxed) == this) [[unlikely]]
+            contentsWillChange(*this);
+        return *this;
+    }
+    template <class S>
+    ParagraphContents& assigned(S&& s)
+    {
+        willChange();
+        std::wstring::operator=(std::forward<S>(s));
+        return *this;
+    }
+};
+static_assert(sizeof(ParagraphContents) == sizeof(std::wstring), "a paragraph's record keeps its size");
+
 class MTextRecord final : public RecordOf<MTextRecord> {
 public:
     MTextRecord() : RecordOf(EntityKind::MText) {}
@@ -210,7 +285,9 @@ public:
     double lineSpacingFactor = 1.0;
     std::uint8_t attachment = 1;
     NameRef style = nullptr;
-    std::wstring contents;  // a change of the contents forgets sizeMemo
+    // A change of the contents forgets sizeMemo, and is announced to the undo journal first
+    // (ParagraphContents): its copy of a paragraph leaves the characters out till then.
+    ParagraphContents contents;
     mutable MTextSizeMemo sizeMemo;
 };
 

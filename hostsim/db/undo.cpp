@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/journal_entry.h"
 #include "hostsim/db/undo_journal.h"
 
 namespace qvsim {
@@ -100,33 +101,72 @@ void swapWideState(DrawingWideState& w, Database& db)
         std::swap(*w.extra, db.extra);
 }
 
-// Compacts the earlier copy of one object into the fields that differ. Inline: the open
-// for write of each text a command changes compacts the text before it.
-[[gnu::always_inline]] inline void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
+// Claims the one place for contents left out for the copy held apart; false when another
+// journal has it.
+bool leaveContentsOut(UndoJournal& j, const MTextRecord& record)
 {
+    const ParagraphContents* none = nullptr;
+    if (!g_contentsLeftOut.contents.compare_exchange_strong(none, &record.contents, std::memory_order_relaxed))
+        return false;
+    g_contentsLeftOut.journal.store(&j, std::memory_order_relaxed);
+    return true;
+}
+
+// The copy held apart is done with, or has taken the contents: their assignments need no
+// announcing. Nothing else to let go of for a text's characters.
+void stopLeavingContentsOut(const UndoJournal& j)
+{
+    if (g_contentsLeftOut.journal.load(std::memory_order_relaxed) != &j)
+        return;
+    g_contentsLeftOut.journal.store(nullptr, std::memory_order_relaxed);
+    g_contentsLeftOut.contents.store(nullptr, std::memory_order_relaxed);
+}
+
+// Compacts the copy held apart into the fields that differ. Inline: the open for write of
+// each text or paragraph a command changes compacts the one before it.
+[[gnu::always_inline]] inline void settleLatest(UndoJournal& j, Database& db)
+{
+    const std::uint32_t index = j.latest.index;
     if (j.waiting == index)
         j.waiting = UndoJournal::kNoneWaiting;
-    const QvDbImpObject* earlier = nullptr;
-    auto it = j.pending.end();
-    if (j.latest.held && j.latest.index == index) {
-        earlier = j.latest.copy.get();
-    } else {
-        it = j.pending.find(index);
-        if (it == j.pending.end())
-            return;
-        earlier = it->second.get();
-    }
+    const QvDbImpObject& earlier = *j.latest.copy;
+    // The characters the copy left out, whose change nothing announced: the same.
+    const bool allCopied = j.latest.charactersCopied;
     if (QvDbImpObject* now = db.object(index)) {
-        if (it == j.pending.end() && !j.latest.textCopied)
-            journalDifferencesButText(j, index, *earlier, *now);
-        else
-            journalDifferences(j, index, *earlier, *now);
+        // The kinds a command changes by the thousand are compared here, with no call.
+        if (earlier.kind != now->kind) {
+        } else if (now->kind == EntityKind::MText) {
+            if (allCopied)
+                journal::mtextEntry<true>(j, index, asMTextRecord(earlier), asMTextRecord(*now));
+            else
+                journal::mtextEntry<false>(j, index, asMTextRecord(earlier), asMTextRecord(*now));
+        } else if (!allCopied) {
+            journal::textEntry<false>(j, index, asTextRecord(earlier), asTextRecord(*now));
+        } else {
+            journalDifferences(j, index, earlier, *now);
+        }
         now->id.journaledIn = 0;  // a later change in the same command is recorded again
     }
+    if (!allCopied)
+        stopLeavingContentsOut(j);
+    j.latest.held = false;  // its storage stays for the next copy
+}
+
+// The same for any copy, held apart or in the map.
+[[gnu::noinline]] void settlePending(UndoJournal& j, Database& db, std::uint32_t index)
+{
+    if (j.latest.held && j.latest.index == index)
+        return settleLatest(j, db);
+    if (j.waiting == index)
+        j.waiting = UndoJournal::kNoneWaiting;
+    auto it = j.pending.find(index);
     if (it == j.pending.end())
-        j.latest.held = false;  // its storage stays for the next copy
-    else
-        j.spare = j.pending.extract(it);
+        return;
+    if (QvDbImpObject* now = db.object(index)) {
+        journalDifferences(j, index, *it->second, *now);
+        now->id.journaledIn = 0;
+    }
+    j.spare = j.pending.extract(it);
 }
 
 // Keeps the earlier state of a record in `to`, reusing the storage it holds when that
@@ -143,20 +183,32 @@ void swapWideState(DrawingWideState& w, Database& db)
     to = record.cloneState();
 }
 
-// The same for the copy held outside the map, which takes a single-line text's own text
-// only once a change of it is announced.
-[[gnu::always_inline]] inline void keepLatestState(UndoJournal::HeldCopy& latest, const QvDbImpObject& record)
+// The same for the copy held outside the map, which takes a single-line text's own text or
+// a paragraph's contents only once a change of them is announced.
+[[gnu::always_inline]] inline void keepLatestState(UndoJournal& j, const QvDbImpObject& record)
 {
-    if (latest.copy && isSingleLineText(record.kind)) {
+    UndoJournal::HeldCopy& latest = j.latest;
+    if (latest.copy) {
+        // A record's class follows from its kind (newRecord): the storage of a paragraph or
+        // a text takes another of its class with no call. Each kind's copy is inline.
         QvDbImpObject& held = *latest.copy;
-        if (typeid(held) == typeid(record)) {
-            copyStateFieldsButText(held, record);
-            latest.textCopied = false;
+        if (isSingleLineText(record.kind) && isSingleLineText(held.kind)) {
+            held.kind = record.kind;
+            journal::copyTextState<false>(asTextRecord(held), asTextRecord(record));
+            latest.charactersCopied = false;
+            return;
+        }
+        if (record.kind == EntityKind::MText && held.kind == EntityKind::MText) {
+            const MTextRecord& m = asMTextRecord(record);
+            journal::copyMTextState<false>(asMTextRecord(held), m);
+            latest.charactersCopied = !leaveContentsOut(j, m);
+            if (latest.charactersCopied)
+                asMTextRecord(held).contents = m.contents;
             return;
         }
     }
     keepEarlierState(latest.copy, record);
-    latest.textCopied = true;
+    latest.charactersCopied = true;
 }
 
 std::size_t historyBytes(const Database::UndoState& u)
@@ -252,47 +304,86 @@ bool endCommand(Database& db)
     return true;
 }
 
+namespace {
+
+// A copy that goes to the map: another object's copy is held apart still (it is open too).
+[[gnu::noinline]] void keepInTheMap(UndoJournal& j, const QvDbImpObject& record)
+{
+    if (!j.spare.empty()) {
+        j.spare.key() = record.id.index;
+        keepEarlierState(j.spare.mapped(), record);
+        j.pending.insert(std::move(j.spare));
+    } else {
+        j.pending.emplace(record.id.index, record.cloneState());
+    }
+}
+
+}  // namespace
+
 void journalBeforeChange(Database& db, QvDbImpObject& record)
 {
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn == j->serial)
         return;  // its earlier state is held already (also while its copy waits)
-    if (j->waiting != UndoJournal::kNoneWaiting)
-        settlePending(*j, db, j->waiting);  // another object: the last one's copy is done with
-    // Another object's copy that is held still (it is open too) sends this one to the map.
+    // Another object: the last one's copy is done with.
+    if (j->waiting != UndoJournal::kNoneWaiting) {
+        if (j->latest.held && j->latest.index == j->waiting)
+            settleLatest(*j, db);
+        else
+            settlePending(*j, db, j->waiting);
+    }
     if (!j->latest.held) {
-        keepLatestState(j->latest, record);
+        keepLatestState(*j, record);
         j->latest.index = record.id.index;
         j->latest.held = true;
-    } else if (!j->spare.empty()) {
-        j->spare.key() = record.id.index;
-        keepEarlierState(j->spare.mapped(), record);
-        j->pending.insert(std::move(j->spare));
     } else {
-        j->pending.emplace(record.id.index, record.cloneState());
+        keepInTheMap(*j, record);
     }
     record.id.journaledIn = j->serial;
 }
+
+namespace {
+
+// Older history gives way as the running command grows, a megabyte at a time.
+[[gnu::noinline]] void trimWhileRecording(Database& db, UndoJournal& j)
+{
+    j.trimmedAt = j.runningBytes();
+    trimHistory(db.undoState());
+}
+
+bool trimIsDue(const UndoJournal& j) { return j.runningBytes() >= j.trimmedAt + (std::size_t{1} << 20); }
+
+// A close other than of the copy held apart with nothing else waiting.
+[[gnu::noinline]] void closedWithOthersWaiting(Database& db, UndoJournal& j, std::uint32_t index)
+{
+    if (!j.holdsCopyOf(index))
+        return;  // added by the command: nothing earlier to compare with
+    // Its copy waits for the next object opened for write, or the command's end; one
+    // closed earlier that still waits is compacted now.
+    if (j.waiting != UndoJournal::kNoneWaiting && j.waiting != index)
+        settlePending(j, db, j.waiting);
+    j.waiting = index;
+    if (trimIsDue(j))
+        trimWhileRecording(db, j);
+}
+
+}  // namespace
 
 void journalObjectClosed(Database& db, QvDbImpObject& record)
 {
     UndoJournal* j = db.undoState().active.get();
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial)
         return;
-    if (j->waiting == record.id.index)
+    const std::uint32_t index = record.id.index;
+    if (j->waiting == index)
         return;  // closed again, and nothing was compacted or copied since: as it was left
-    if (!j->holdsCopyOf(record.id.index))
-        return;  // added by the command: nothing earlier to compare with
-    // Its copy waits for the next object opened for write, or the command's end; one
-    // closed earlier that still waits is compacted now.
-    if (j->waiting != UndoJournal::kNoneWaiting && j->waiting != record.id.index)
-        settlePending(*j, db, j->waiting);
-    j->waiting = record.id.index;
-    // Older history gives way as the running command grows, a megabyte at a time.
-    if (j->runningBytes() >= j->trimmedAt + (std::size_t{1} << 20)) {
-        j->trimmedAt = j->runningBytes();
-        trimHistory(db.undoState());
-    }
+    // The close after nearly every open for write: of the copy held apart, nothing waiting.
+    // Apart from the rest, so that it saves no registers.
+    if (j->waiting != UndoJournal::kNoneWaiting || !j->latest.held || j->latest.index != index)
+        return closedWithOthersWaiting(db, *j, index);
+    j->waiting = index;
+    if (trimIsDue(*j))
+        trimWhileRecording(db, *j);
 }
 
 void journalTextWillChange(Database& db, QvDbImpObject& record)
@@ -301,11 +392,27 @@ void journalTextWillChange(Database& db, QvDbImpObject& record)
     if (!j || record.id.db != &db || record.id.journaledIn != j->serial || !isSingleLineText(record.kind))
         return;
     UndoJournal::HeldCopy& latest = j->latest;
-    if (!latest.held || latest.index != record.id.index || latest.textCopied)
+    if (!latest.held || latest.index != record.id.index || latest.charactersCopied)
         return;  // a copy in the map, or one that has the characters, holds them already
     asTextRecord(*latest.copy).text = asTextRecord(record).text;
-    latest.textCopied = true;
+    latest.charactersCopied = true;
 }
+
+ContentsLeftOut g_contentsLeftOut;
+
+void contentsWillChange(const ParagraphContents& contents)
+{
+    UndoJournal* j = g_contentsLeftOut.journal.load(std::memory_order_relaxed);
+    if (!j)
+        return;
+    // Copied before the place is let go: were the copy to fail, the next assignment would
+    // still be announced.
+    asMTextRecord(*j->latest.copy).contents = contents;
+    j->latest.charactersCopied = true;
+    stopLeavingContentsOut(*j);
+}
+
+UndoJournal::~UndoJournal() { stopLeavingContentsOut(*this); }
 
 void journalAdded(Database& db, QvDbImpObject& record)
 {

@@ -3,93 +3,24 @@
 #include <cstring>
 #include <type_traits>
 
+#include "hostsim/db/journal_entry.h"
 #include "hostsim/db/record_fields.h"
 #include "hostsim/db/undo_journal.h"
 
 namespace qvsim {
 
+using namespace journal;
+
 namespace {
 
-template <class T>
-constexpr bool kPlain = std::is_trivially_copyable_v<T>;
-
-std::uint32_t readU32(const std::vector<std::byte>& in, std::size_t at)
+std::uint32_t readU32(const JournalBytes& in, std::size_t at)
 {
     std::uint32_t v = 0;
     std::memcpy(&v, in.data() + at, sizeof v);
     return v;
 }
 
-// ---- one field: same, record, swap, copy ----
-
-// The largest value a field is encoded as (a point), and so the most an entry holds.
-constexpr std::size_t kLargestValue = sizeof(QvGePoint3d);
-constexpr std::size_t kMostEntryBytes = 2 * sizeof(std::uint32_t) + 32 * kLargestValue;
-
-template <class T>
-bool sameValue(const T& a, const T& b)
-{
-    if constexpr (kPlain<T> && sizeof(T) % sizeof(std::uint64_t) == 0) {
-        // By bits, a word at a time, with no call: -0 and NaN count. Each word is compared
-        // on its own, from the records, not gathered into vector lanes through the stack.
-        const auto* pa = reinterpret_cast<const std::byte*>(&a);
-        const auto* pb = reinterpret_cast<const std::byte*>(&b);
-        for (std::size_t i = 0; i < sizeof(T); i += sizeof(std::uint64_t)) {
-            std::uint64_t wa, wb;
-            std::memcpy(&wa, pa + i, sizeof wa);
-            std::memcpy(&wb, pb + i, sizeof wb);
-            if (wa != wb)
-                return false;
-        }
-        return true;
-    } else if constexpr (kPlain<T>) {
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    } else if constexpr (std::is_same_v<T, RareText>) {
-        // Most texts are no attribute: two empty ones are told equal with no call.
-        return (a.empty() && b.empty()) || static_cast<std::wstring_view>(a) == static_cast<std::wstring_view>(b);
-    } else if constexpr (std::is_same_v<T, ExtraFieldsPtr>) {
-        return a.get() == b.get();
-    } else {
-        return a == b;
-    }
-}
-
-// The side table of a non-plain field kind.
-template <class T, class Journal>
-auto& sideTable(Journal& j)
-{
-    if constexpr (std::is_same_v<T, ExtraFieldsPtr>)
-        return j.extras;
-    else if constexpr (std::is_same_v<T, std::vector<std::uint32_t>>)
-        return j.lists;
-    else
-        return j.texts;  // std::wstring and RareText
-}
-
-template <class T>
-constexpr std::size_t encodedSize()
-{
-    return kPlain<T> ? sizeof(T) : sizeof(std::uint32_t);
-}
-
-// Writes one field's value at `out` (room for encodedSize<T>() bytes) and answers
-// where the next one goes.
-template <class T>
-std::byte* recordValue(UndoJournal& j, const T& value, std::byte* out)
-{
-    if constexpr (kPlain<T>) {
-        std::memcpy(out, &value, sizeof(T));
-    } else {
-        auto& table = sideTable<T>(j);
-        const auto at = static_cast<std::uint32_t>(table.size());
-        if constexpr (std::is_same_v<T, RareText>)
-            table.push_back(static_cast<const std::wstring&>(value));
-        else
-            table.push_back(value);
-        std::memcpy(out, &at, sizeof at);
-    }
-    return out + encodedSize<T>();
-}
+// ---- one field held: swap, copy ----
 
 template <class T>
 void swapValue(UndoJournal& j, std::size_t at, T& live)
@@ -99,7 +30,9 @@ void swapValue(UndoJournal& j, std::size_t at, T& live)
         std::memcpy(&held, j.changes.data() + at, sizeof(T));
         std::memcpy(j.changes.data() + at, &live, sizeof(T));
         live = held;
-    } else if constexpr (std::is_same_v<T, RareText>) {
+    } else if constexpr (std::is_same_v<T, RareText> || std::is_same_v<T, ParagraphContents>) {
+        // By assignment: a paragraph's contents change only so (the swap of a std::wstring
+        // would pass its announcement by).
         std::wstring& held = j.texts[readU32(j.changes, at)];
         std::wstring now = live;
         live = std::move(held);
@@ -152,82 +85,6 @@ void walkEntry(const UndoJournal& j, std::size_t start, QvDbImpObject& target, O
         asTextRecord(target).boxMemo = TextBoxMemo{};
 }
 
-// A single-line text's fields in the order of forEachStateField, each with its bit known
-// when the host is compiled: commands change thousands of texts in a row, and the walk
-// through the visitor paid a running field number and a shift for every field, and a
-// call for every string.
-template <bool kWithText>
-std::byte* textDifferences(UndoJournal& j, const TextRecord& a, const TextRecord& b, std::byte* out,
-                           std::uint32_t& mask)
-{
-    auto field = [&](const auto& x, const auto& y, unsigned bit) {
-        if (!sameValue(x, y)) {
-            mask |= 1u << bit;
-            out = recordValue(j, x, out);
-        }
-    };
-    field(a.erased, b.erased, 0);
-    field(a.annotative, b.annotative, 1);
-    field(a.owner, b.owner, 2);
-    field(a.ownerIndex, b.ownerIndex, 3);
-    field(a.layer, b.layer, 4);
-    field(a.normal, b.normal, 5);
-    field(a.extra, b.extra, 6);
-    field(a.position, b.position, 7);
-    field(a.alignment, b.alignment, 8);
-    field(a.height, b.height, 9);
-    field(a.rotation, b.rotation, 10);
-    field(a.widthFactor, b.widthFactor, 11);
-    field(a.oblique, b.oblique, 12);
-    field(a.thickness, b.thickness, 13);
-    field(a.horzMode, b.horzMode, 14);
-    field(a.vertMode, b.vertMode, 15);
-    field(a.mirrorX, b.mirrorX, 16);
-    field(a.mirrorY, b.mirrorY, 17);
-    field(a.style, b.style, 18);
-    if constexpr (kWithText)
-        field(a.text, b.text, 19);
-    // Most texts are no attribute: two empty tags or prompts are passed over inline.
-    if (!a.tag.empty() || !b.tag.empty())
-        field(a.tag, b.tag, 20);
-    if (!a.prompt.empty() || !b.prompt.empty())
-        field(a.prompt, b.prompt, 21);
-    return out;
-}
-
-// The same fields copied; a shared pointer or an empty string that is the same already
-// is left as it is (no count taken and given back, nothing let go).
-template <bool kWithText>
-void copyTextState(TextRecord& to, const TextRecord& from)
-{
-    to.erased = from.erased;
-    to.annotative = from.annotative;
-    to.owner = from.owner;
-    to.ownerIndex = from.ownerIndex;
-    to.layer = from.layer;
-    to.normal = from.normal;
-    if (to.extra != from.extra)
-        to.extra = from.extra;
-    to.position = from.position;
-    to.alignment = from.alignment;
-    to.height = from.height;
-    to.rotation = from.rotation;
-    to.widthFactor = from.widthFactor;
-    to.oblique = from.oblique;
-    to.thickness = from.thickness;
-    to.horzMode = from.horzMode;
-    to.vertMode = from.vertMode;
-    to.mirrorX = from.mirrorX;
-    to.mirrorY = from.mirrorY;
-    to.style = from.style;
-    if constexpr (kWithText)
-        to.text = from.text;
-    if (!to.tag.empty() || !from.tag.empty())
-        to.tag = from.tag;
-    if (!to.prompt.empty() || !from.prompt.empty())
-        to.prompt = from.prompt;
-}
-
 }  // namespace
 
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
@@ -235,40 +92,9 @@ void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record)
     copy.kind = record.kind;
     if (isSingleLineText(record.kind))
         return copyTextState<true>(asTextRecord(copy), asTextRecord(record));
+    if (record.kind == EntityKind::MText)
+        return copyMTextState<true>(asMTextRecord(copy), asMTextRecord(record));
     forEachStateField(record.kind, [](auto& to, const auto& from) { to = from; }, copy, record);
-}
-
-void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record)
-{
-    copy.kind = record.kind;
-    copyTextState<false>(asTextRecord(copy), asTextRecord(record));
-}
-
-namespace {
-
-// One entry: the index, the mask and the values, appended whole.
-void appendEntry(UndoJournal& j, std::uint32_t index, std::byte* entry, std::byte* out, std::uint32_t mask)
-{
-    std::memcpy(entry, &index, sizeof index);
-    std::memcpy(entry + sizeof index, &mask, sizeof mask);
-    const std::size_t start = j.changes.size();
-    j.changes.insert(j.changes.end(), entry, out);
-    j.entryStarts.push_back(start);
-}
-
-}  // namespace
-
-void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
-                               const QvDbImpObject& now)
-{
-    if (earlier.kind != now.kind)
-        return;
-    std::byte entry[kMostEntryBytes];
-    std::uint32_t mask = 0;
-    std::byte* out = textDifferences<false>(j, asTextRecord(earlier), asTextRecord(now),
-                                            entry + sizeof index + sizeof(std::uint32_t), mask);
-    if (mask != 0)
-        appendEntry(j, index, entry, out, mask);
 }
 
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
@@ -276,27 +102,22 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
 {
     if (earlier.kind != now.kind)
         return;
-    // One pass: each field that differs is written as it is found, after room for the
-    // index and the mask, and the entry is appended whole.
-    std::byte entry[kMostEntryBytes];
-    std::byte* out = entry + sizeof index + sizeof(std::uint32_t);
-    std::uint32_t mask = 0;
+    // One pass: each field that differs is written as it is found, in place after room for
+    // the index and the mask, and kept if any did.
+    FieldWriter w = entryWriter(j);
     if (isSingleLineText(now.kind)) {
-        out = textDifferences<true>(j, asTextRecord(earlier), asTextRecord(now), out, mask);
+        textDifferences<true>(w, asTextRecord(earlier), asTextRecord(now));
+    } else if (now.kind == EntityKind::MText) {
+        mtextDifferences<true>(w, asMTextRecord(earlier), asMTextRecord(now));
     } else {
-        int field = 0;
+        unsigned field = 0;
         forEachStateField(now.kind, [&](const auto& a, const auto& b) {
             using T = std::remove_cvref_t<decltype(a)>;
             static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
-            if (!sameValue(a, b)) {
-                mask |= 1u << field;
-                out = recordValue(j, a, out);
-            }
-            ++field;
+            w(a, b, field++);
         }, earlier, now);
     }
-    if (mask != 0)
-        appendEntry(j, index, entry, out, mask);
+    keepEntry(j, index, w);
 }
 
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst)

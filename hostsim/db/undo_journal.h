@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hostsim/db/database.h"
+#include "hostsim/db/journal_bytes.h"
 
 namespace qvsim {
 
@@ -46,7 +47,7 @@ struct UndoJournal {
     // Field changes, in the order recorded. Each entry: record index (u32), field mask
     // (u32, bit n = the nth field of forEachStateField), then each field's value: plain
     // values as their bytes, others as a u32 index into the side tables below.
-    std::vector<std::byte> changes;
+    JournalBytes changes;
     std::vector<std::size_t> entryStarts;  // where each entry begins in `changes`
     std::vector<std::wstring> texts;
     std::vector<ExtraFieldsPtr> extras;
@@ -70,12 +71,13 @@ struct UndoJournal {
     // that a copy costs an assignment, not an allocation of the copy and its strings.
     // Together the two hold the objects whose earlier state waits to be compacted.
     // A single-line text's own text is copied only once something is about to write it
-    // (journalTextWillChange): a command seldom changes the characters of the thousands of
-    // texts it moves, and their copy and compare were a third of the journal's work.
+    // (journalTextWillChange), and a paragraph's contents likewise (ParagraphContents,
+    // records.h): a command seldom changes the characters of the thousands of texts it
+    // moves, and their copy and compare were a third of the journal's work.
     struct HeldCopy {
         std::uint32_t index = 0;
         bool held = false;                    // false: `copy` is only storage for reuse
-        bool textCopied = true;               // false: a text's characters are not in `copy`
+        bool charactersCopied = true;         // false: the text's or contents' are not in `copy`
         std::unique_ptr<QvDbImpObject> copy;  // null until the first object is copied
     };
     HeldCopy latest;
@@ -108,25 +110,22 @@ struct UndoJournal {
                heldCopies() * 512;
     }
     std::size_t trimmedAt = 0;
+
+    UndoJournal() = default;
+    UndoJournal(const UndoJournal&) = delete;
+    UndoJournal& operator=(const UndoJournal&) = delete;
+    // Lets go of the paragraph contents it left out of its copy (g_contentsLeftOut), if any.
+    ~UndoJournal();
 };
 
 // Gives `copy` (a record of the same class) the state fields of `record` and its kind:
 // what journalDifferences compares, and nothing else (no handle, no measure memo).
 void copyStateFields(QvDbImpObject& copy, const QvDbImpObject& record);
 
-// The same but a single-line text's own text, for `copy` a TextRecord: what a held copy
-// takes while nothing has announced a change of the text.
-void copyStateFieldsButText(QvDbImpObject& copy, const QvDbImpObject& record);
-
 // Encodes the fields in which `now` differs from `earlier` (same record kind) as one
 // entry; nothing when they are the same. Numbers compare by their bits.
 void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
                         const QvDbImpObject& now);
-// The same for single-line texts whose own text is known to be the same (no change of it
-// was announced since `earlier` was copied without it).
-void journalDifferencesButText(UndoJournal& j, std::uint32_t index, const QvDbImpObject& earlier,
-                               const QvDbImpObject& now);
-
 // Swaps the values of every entry with the drawing's: latest entry first for undo,
 // first entry first for redo.
 void swapJournalFields(UndoJournal& j, Database& db, bool latestFirst);

@@ -162,20 +162,7 @@ inline std::size_t measureAsciiWord(const MeasuringStyle& m, AsciiRows& rows, co
     box.advance = std::max(0.0, k * w * pen);
     if (x0 == kInf)
         return end;  // nothing drawn, no blank
-    box.xMin = k * w * x0;
-    box.xMax = k * w * x1;
-    box.yMin = k * y0;
-    box.yMax = k * y1;
-    if (m.style.mirrorX) {
-        const double xMin = -box.xMax;
-        box.xMax = -box.xMin;
-        box.xMin = xMin;
-    }
-    if (m.style.mirrorY) {
-        const double yMin = -box.yMax;
-        box.yMax = -box.yMin;
-        box.yMin = yMin;
-    }
+    scaleInkIntoBox(box, m, x0, x1, y0, y1);
     return end;
 }
 

@@ -170,20 +170,7 @@ TextLineBox measureCodePoints(const MeasuringStyle& m, std::u32string_view chars
     box.advance = std::max(0.0, k * w * pen);
     if (xs.empty)
         return box;
-    box.xMin = k * w * xs.min;
-    box.xMax = k * w * xs.max;
-    box.yMin = k * ys.min;
-    box.yMax = k * ys.max;
-    if (m.style.mirrorX) {
-        const double xMin = -box.xMax;
-        box.xMax = -box.xMin;
-        box.xMin = xMin;
-    }
-    if (m.style.mirrorY) {
-        const double yMin = -box.yMax;
-        box.yMax = -box.yMin;
-        box.yMin = yMin;
-    }
+    scaleInkIntoBox(box, m, xs.min, xs.max, ys.min, ys.max);
     return box;
 }
 

@@ -67,4 +67,25 @@ struct MeasuringStyle {
 };
 TextLineBox measureCodePoints(const MeasuringStyle& style, std::u32string_view chars);
 
+// The box of ink spanning x0..x1 and y0..y1 in font units (x before the width factor),
+// scaled to the style and read in the frame of its mirrors: the last step of every
+// measure, in one place so that each gives the same bits.
+inline void scaleInkIntoBox(TextLineBox& box, const MeasuringStyle& m, double x0, double x1, double y0, double y1)
+{
+    box.xMin = m.k * m.w * x0;
+    box.xMax = m.k * m.w * x1;
+    box.yMin = m.k * y0;
+    box.yMax = m.k * y1;
+    if (m.style.mirrorX) {
+        const double xMin = -box.xMax;
+        box.xMax = -box.xMin;
+        box.xMin = xMin;
+    }
+    if (m.style.mirrorY) {
+        const double yMin = -box.yMax;
+        box.yMax = -box.yMin;
+        box.yMin = yMin;
+    }
+}
+
 }  // namespace qvsim

@@ -20,18 +20,13 @@
 #include "hostsim/faults/faults.h"
 #include "hostsim/files/drawing_file.h"
 #include "tests/support/host_fixture.h"
+#include "tests/unit/perf/journal_case_checks.h"
 
 namespace {
 
 using qvsim::UndoJournal;
 
-std::string fileOf(const qvsim::Database& db)
-{
-    std::string text, error;
-    if (!qvsim::saveDrawingString(db, text, error))
-        text = "not saved: " + error;
-    return text;
-}
+using qvtest::fileOf;
 
 const QvGeMatrix3d kMove = QvGeMatrix3d::translation(QvGeVector3d(0.25, -0.5, 0.0));
 const QvGeMatrix3d kDouble = QvGeMatrix3d::scaling(2.0, QvGePoint3d(1.0, 2.0, 0.0));
@@ -217,30 +212,9 @@ TEST_F(JournalParagraphCopy, EveryWayOfChangingAParagraphIsJournaledAsAWholeCopy
         EXPECT_EQ(qvsim::g_contentsLeftOut.contents.load(), nullptr) << "nothing is left out once the command ends";
         const std::string after = fileOf(db());
         ASSERT_TRUE(changed);
-        if (c.eachOnce) {
-            // The entries, to the byte, of one whole compare of each object journaled.
-            const UndoJournal& got = *db().undoState().done.back();
-            UndoJournal want;
-            for (std::size_t k = 0; k < got.entryStarts.size(); ++k) {
-                std::uint32_t index = 0;
-                std::memcpy(&index, got.changes.data() + got.entryStarts[k], sizeof index);
-                ASSERT_EQ(before.count(index), 1u);
-                qvsim::journalDifferences(want, index, *before[index], *db().object(index));
-            }
-            // Not fatal: every case runs, and each that differs says so.
-            EXPECT_EQ(got.changes.size(), want.changes.size());
-            if (got.changes.size() == want.changes.size()) {
-                EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
-            }
-            EXPECT_EQ(got.texts, want.texts);
-        }
-        for (int round = 0; round < 2; ++round) {
-            ASSERT_TRUE(qvsim::undoLastCommand(db()));
-            EXPECT_EQ(fileOf(db()), original);
-            ASSERT_TRUE(qvsim::redoLastUndone(db()));
-            EXPECT_EQ(fileOf(db()), after);
-        }
-        ASSERT_TRUE(qvsim::undoLastCommand(db()));  // the next case starts from the file
+        if (c.eachOnce)
+            qvtest::expectEntriesOfWholeCompares(db(), before);
+        qvtest::expectUndoRedoRoundTrips(db(), original, after);
         EXPECT_EQ(fileOf(db()), original);
         expectNothingHeld();
     }

@@ -17,19 +17,13 @@
 #include "hostsim/db/undo_journal.h"
 #include "hostsim/files/drawing_file.h"
 #include "tests/support/host_fixture.h"
+#include "tests/unit/perf/journal_case_checks.h"
 
 namespace {
 
 using qvsim::UndoJournal;
 
-// The drawing as its file would hold it, or why it could not be saved.
-std::string fileOf(const qvsim::Database& db)
-{
-    std::string text, error;
-    if (!qvsim::saveDrawingString(db, text, error))
-        text = "not saved: " + error;
-    return text;
-}
+using qvtest::fileOf;
 
 const QvGeMatrix3d kMove = QvGeMatrix3d::translation(QvGeVector3d(0.25, -0.5, 0.0));
 
@@ -151,29 +145,10 @@ TEST_F(JournalTextCopy, EveryWayOfChangingATextIsJournaledAsAWholeCopyWouldBe)
         const bool changed = qvsim::endCommand(db());
         const std::string after = fileOf(db());
         ASSERT_TRUE(changed);
-        if (changed && c.eachTextOnce) {
-            // The entries, to the byte, of one whole compare of each text journaled.
-            const UndoJournal& got = *db().undoState().done.back();
-            UndoJournal want;
-            for (std::size_t k = 0; k < got.entryStarts.size(); ++k) {
-                std::uint32_t index = 0;
-                std::memcpy(&index, got.changes.data() + got.entryStarts[k], sizeof index);
-                ASSERT_EQ(before.count(index), 1u);
-                qvsim::journalDifferences(want, index, *before[index], *db().object(index));
-            }
-            ASSERT_EQ(got.changes.size(), want.changes.size());
-            EXPECT_EQ(std::memcmp(got.changes.data(), want.changes.data(), got.changes.size()), 0);
-            EXPECT_EQ(got.texts, want.texts);
-        }
-        if (changed) {
-            for (int round = 0; round < 2; ++round) {
-                ASSERT_TRUE(qvsim::undoLastCommand(db()));
-                EXPECT_EQ(fileOf(db()), original);
-                ASSERT_TRUE(qvsim::redoLastUndone(db()));
-                EXPECT_EQ(fileOf(db()), after);
-            }
-            ASSERT_TRUE(qvsim::undoLastCommand(db()));  // the next case starts from the file
-        }
+        if (changed && c.eachTextOnce)
+            qvtest::expectEntriesOfWholeCompares(db(), before);
+        if (changed)
+            qvtest::expectUndoRedoRoundTrips(db(), original, after);
         EXPECT_EQ(fileOf(db()), original);
         expectNothingHeld();
     }

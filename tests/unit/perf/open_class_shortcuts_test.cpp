@@ -86,8 +86,9 @@ TEST(ClassTests, EveryPairAnswersAsTheWalkUpTheParents)
     EXPECT_GT(derived, static_cast<int>(classes.size())) << "the table holds parents as well as selves";
 }
 
-// The other class is compared, never read: a pointer that is no class, or one next to a
-// class, is simply not a parent.
+// The other class is compared, never read: a pointer that is no class is simply not a
+// parent, and one next to a class is a parent only if a class of the chain stands there
+// (the heap may place a class's parent just past it).
 TEST(ClassTests, APointerThatIsNoClassIsNoParent)
 {
     const std::uint64_t words[8] = {};
@@ -96,7 +97,7 @@ TEST(ClassTests, APointerThatIsNoClassIsNoParent)
             const auto* bogus = reinterpret_cast<const QvRxClass*>(&words[i]);
             EXPECT_FALSE(cls->isDerivedFrom(bogus)) << nameOf(cls);
             const auto* beside = reinterpret_cast<const QvRxClass*>(reinterpret_cast<std::uintptr_t>(cls) + 16 * (i + 1));
-            EXPECT_FALSE(cls->isDerivedFrom(beside)) << nameOf(cls);
+            EXPECT_EQ(cls->isDerivedFrom(beside), derivesByWalk(cls, beside)) << nameOf(cls);
         }
 }
 

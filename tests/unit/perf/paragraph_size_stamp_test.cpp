@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/resource.h>
+#  include <unistd.h>
+#endif
 
 #include "hostsim/base/utf8.h"
 #include "hostsim/db/database.h"
@@ -221,6 +223,8 @@ TEST_F(ParagraphSizeStamp, ParagraphsOfManyStylesAndTwoDrawingsInTurnEachAnswerT
         << "the two drawings' Standard styles measure alike";
 }
 
+#if !defined(_WIN32)
+
 // A font the search gives for this time only (its file could not be opened for a cause
 // that may pass, here no file descriptor left) is looked up again at every ask, each
 // telling the failure, and the paragraph finds its own font once the cause has passed.
@@ -265,5 +269,7 @@ TEST_F(ParagraphSizeStamp, AFontGivenForThisTimeOnlyIsLookedUpAtEveryAsk)
     EXPECT_EQ(own, freshSize(m, d));
     EXPECT_NE(own, standIn[0]) << "the stand-in measures as the style's own font";
 }
+
+#endif  // !defined(_WIN32): descriptors and their limit as POSIX has them
 
 }  // namespace

@@ -195,7 +195,9 @@ public:
 // asked for again with the same inputs, it is answered without a new layout.
 struct MTextSizeMemo {
     const void* font = nullptr;  // null: nothing measured yet
-    std::uint64_t fontGeneration = 0;
+    // The serial of the paragraph style it was measured in (paragraph_styles.h), which
+    // tells the font cache's generation too.
+    std::uint64_t styleSerial = 0;
     double textHeight = 0.0, width = 0.0, lineSpacingFactor = 0.0, widthFactor = 0.0, oblique = 0.0;
     std::size_t contentsLength = 0;
     double actualWidth = 0.0, actualHeight = 0.0;

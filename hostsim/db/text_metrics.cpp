@@ -72,7 +72,7 @@ bool memoHolds(const MTextSizeMemo& memo, const MTextRecord& m, const ParagraphS
     return memo.font == style.font && memo.textHeight == m.textHeight && memo.width == m.width &&
            memo.lineSpacingFactor == m.lineSpacingFactor && memo.widthFactor == style.widthFactor &&
            memo.oblique == style.oblique && memo.contentsLength == m.contents.size() &&
-           (memo.fontGeneration == style.serial || servedInThisFontGeneration(memo.fontGeneration));
+           (memo.styleSerial == style.serial || servedInThisFontGeneration(memo.styleSerial));
 }
 
 void remember(const MTextRecord& m, const ParagraphStyle& style, double actualWidth, double actualHeight)
@@ -101,7 +101,7 @@ MTextSize mtextSizeMeasured(const MTextRecord& m, const Database* db)
     const ParagraphStyle* kept = keptParagraphStyle(m.style, db);
     const ParagraphStyle style = kept ? *kept : paragraphStyleOf(m.style, db);
     if (memoHolds(m.sizeMemo, m, style)) {
-        m.sizeMemo.fontGeneration = style.serial;  // found again inline from now on
+        m.sizeMemo.styleSerial = style.serial;  // found again inline from now on
     } else {
         const MTextSize size = measureMText(*style.font, m.contents, m.textHeight, m.width, m.lineSpacingFactor,
                                             style.widthFactor, style.oblique, folderOf(db));

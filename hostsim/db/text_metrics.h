@@ -105,8 +105,6 @@ TextLineStyle lineStyleOf(const TextRecord& t);
 MTextLayout layoutMTextRecord(const MTextRecord& m, const Database* db);
 // Its size alone, remembered in the record with what it was measured from, so that
 // asking again costs no layout until the contents, a size, the style or the font change.
-// The memo's fontGeneration holds the serial of the paragraph style it was measured in
-// (paragraph_styles.h), which tells the font cache's generation too.
 MTextSize mtextSizeMeasured(const MTextRecord& m, const Database* db);
 // The same inline while the memo holds for the style kept under the measure stamp, with
 // no look-up of the style or its font: the module asks a paragraph's width and height
@@ -114,7 +112,7 @@ MTextSize mtextSizeMeasured(const MTextRecord& m, const Database* db);
 [[gnu::always_inline]] inline MTextSize mtextSizeOf(const MTextRecord& m, const Database* db)
 {
     const MTextSizeMemo& memo = m.sizeMemo;
-    if (isParagraphStyleNow(memo.fontGeneration, m.style, db) && memo.textHeight == m.textHeight &&
+    if (isParagraphStyleNow(memo.styleSerial, m.style, db) && memo.textHeight == m.textHeight &&
         memo.width == m.width && memo.lineSpacingFactor == m.lineSpacingFactor &&
         memo.contentsLength == m.contents.size())
         return {memo.actualWidth, memo.actualHeight};

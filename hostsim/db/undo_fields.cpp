@@ -102,21 +102,19 @@ void journalDifferences(UndoJournal& j, std::uint32_t index, const QvDbImpObject
 {
     if (earlier.kind != now.kind)
         return;
+    if (isSingleLineText(now.kind))
+        return textEntry<true>(j, index, asTextRecord(earlier), asTextRecord(now));
+    if (now.kind == EntityKind::MText)
+        return mtextEntry<true>(j, index, asMTextRecord(earlier), asMTextRecord(now));
     // One pass: each field that differs is written as it is found, in place after room for
     // the index and the mask, and kept if any did.
     FieldWriter w = entryWriter(j);
-    if (isSingleLineText(now.kind)) {
-        textDifferences<true>(w, asTextRecord(earlier), asTextRecord(now));
-    } else if (now.kind == EntityKind::MText) {
-        mtextDifferences<true>(w, asMTextRecord(earlier), asMTextRecord(now));
-    } else {
-        unsigned field = 0;
-        forEachStateField(now.kind, [&](const auto& a, const auto& b) {
-            using T = std::remove_cvref_t<decltype(a)>;
-            static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
-            w(a, b, field++);
-        }, earlier, now);
-    }
+    unsigned field = 0;
+    forEachStateField(now.kind, [&](const auto& a, const auto& b) {
+        using T = std::remove_cvref_t<decltype(a)>;
+        static_assert(encodedSize<T>() <= kLargestValue, "an entry's room counts on it");
+        w(a, b, field++);
+    }, earlier, now);
     keepEntry(j, index, w);
 }
 

@@ -451,7 +451,7 @@ private:
     {
         PlainSegment line;
         // The run of blanks since the last word, kept (KeptBlanks::of) until the next is
-        // measured; null for none, which place and end would append as nothing.
+        // measured; null for none, which place and end take as kNoBlanks.
         const PlainSegment* spaces = nullptr;
         bool lineHasWord = false;
         double indent = paragraph.leftIndent + paragraph.firstIndent;
@@ -485,22 +485,10 @@ private:
                 box = measureWord(style, std::u32string_view(to, length));
             }
             word.includeBox(box, m_base.height);
-            // place, with no blanks appended where there are none.
-            if (wraps() && lineHasWord && !fits(line, spaces ? *spaces : kNoBlanks, word, indent, paragraph.rightIndent)) {
-                emit(line, paragraph, indent);
-                line = PlainSegment{};
-                indent = paragraph.leftIndent;
-            } else if (spaces) {
-                line.append(*spaces);
-            }
-            line.append(word);
-            lineHasWord = true;
+            place(line, spaces ? *spaces : kNoBlanks, word, paragraph, indent, lineHasWord);
             spaces = nullptr;
         }
-        // end, likewise.
-        if (spaces && (!wraps() || !lineHasWord || fits(line, *spaces, Extents{}, indent, paragraph.rightIndent)))
-            line.append(*spaces);
-        emit(line, paragraph, indent);
+        end(line, spaces ? *spaces : kNoBlanks, paragraph, indent, lineHasWord);
     }
 
     // The rows a plain paragraph's words are measured from, found at the first word of
